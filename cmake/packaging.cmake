@@ -1,0 +1,12 @@
+# `cpack -G DEB` from the build folder makes spriteconv_<version>_<arch>.deb.
+set(CPACK_PACKAGE_NAME spriteconv)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "spriteconv developers <spriteconv@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "re-save sprite frames as uncompressed BMP files")
+set(CPACK_PACKAGE_DESCRIPTION "spriteconv converts numbered sprite frames or a list of named images (BMP, TGA, PCX, RLE-compressed or not) into uncompressed 24-bit BMP files in a folder called temp.")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

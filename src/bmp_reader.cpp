@@ -1,0 +1,274 @@
+#include "bmp_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "reader_limits.h"
+
+namespace {
+
+enum Compression : std::uint32_t { bi_rgb = 0, bi_rle8 = 1, bi_rle4 = 2, bi_bitfields = 3 };
+
+const std::size_t fileHeaderSize = 14;
+const std::size_t infoHeaderSize = 40;
+
+// What the headers say, in the units the copy needs.
+struct Layout {
+    std::uint32_t width = 0;       // pixels
+    std::uint32_t height = 0;      // pixels, always positive here
+    bool topDown = false;          // rows stored top row first
+    unsigned bitCount = 0;
+    std::uint32_t compression = bi_rgb;
+    std::size_t paletteStart = 0;  // file offset of the first palette entry
+    std::size_t paletteEntrySize = 4;
+    std::size_t paletteEntries = 0;
+    std::size_t masksStart = 0;    // file offset of the three bit-field masks
+    std::size_t dataStart = 0;     // file offset of the pixel data
+};
+
+bool isWindowsHeader(std::uint32_t size) { return size == 40 || size == 52 || size == 56 || size == 108 || size == 124; }
+
+bool isOs2v2Header(std::uint32_t size) { return size >= 16 && size <= 64 && !isWindowsHeader(size); }
+
+bool bitCountFits(unsigned bits, std::uint32_t compression)
+{
+    switch (compression) {
+    case bi_rgb:
+        return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case bi_rle8:
+        return bits == 8;
+    case bi_rle4:
+        return bits == 4;
+    case bi_bitfields:
+        return bits == 16 || bits == 32;
+    default:
+        return false;
+    }
+}
+
+bool parse(const std::vector<unsigned char> &file, Layout &out)
+{
+    const unsigned char *d = file.data();
+    if (file.size() < fileHeaderSize + 4 || d[0] != 'B' || d[1] != 'M')
+        return false;
+    const std::uint32_t offBits = readLe32(d + 10);
+    const std::uint32_t headerSize = readLe32(d + 14);
+    if (!(headerSize == 12 || isWindowsHeader(headerSize) || isOs2v2Header(headerSize)) ||
+        file.size() < fileHeaderSize + headerSize)
+        return false;
+    const unsigned char *h = d + fileHeaderSize;
+
+    std::int64_t width, height;
+    if (headerSize == 12) {
+        width = readLe16(h + 4);
+        height = readLe16(h + 6);
+        out.bitCount = readLe16(h + 10);
+        out.compression = bi_rgb;
+        out.paletteEntrySize = 3;
+    } else {
+        width = static_cast<std::int32_t>(readLe32(h + 4));
+        height = static_cast<std::int32_t>(readLe32(h + 8));
+        out.bitCount = readLe16(h + 14);
+        out.compression = headerSize >= 20 ? readLe32(h + 16) : bi_rgb;
+        // OS/2 2.x uses 3 for Huffman and 4 for RLE24, neither of which we read.
+        if (isOs2v2Header(headerSize) && out.compression > bi_rle4)
+            return false;
+    }
+    out.topDown = height < 0;
+    if (out.topDown)
+        height = -height;
+    if (!pictureFits(width, height) || !bitCountFits(out.bitCount, out.compression))
+        return false;
+    if (out.topDown && (out.compression == bi_rle8 || out.compression == bi_rle4))
+        return false;
+    out.width = static_cast<std::uint32_t>(width);
+    out.height = static_cast<std::uint32_t>(height);
+
+    std::size_t headersEnd = fileHeaderSize + headerSize;
+    if (out.compression == bi_bitfields) {
+        if (headerSize == 40) {
+            out.masksStart = headersEnd;
+            headersEnd += 12;
+        } else {
+            out.masksStart = fileHeaderSize + 40;
+        }
+        if (file.size() < headersEnd)
+            return false;
+    }
+    if (offBits < headersEnd || offBits > file.size())
+        return false;
+    out.dataStart = offBits;
+
+    out.paletteStart = headersEnd;
+    if (out.bitCount <= 8) {
+        const std::uint32_t colorsUsed = headerSize >= 36 ? readLe32(h + 32) : 0;
+        const std::size_t full = std::size_t(1) << out.bitCount;
+        const std::size_t room = (offBits - headersEnd) / out.paletteEntrySize;
+        std::size_t entries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
+        out.paletteEntries = std::min(entries, room);
+    }
+    return true;
+}
+
+void putLe16(std::vector<unsigned char> &v, unsigned x)
+{
+    v.push_back(static_cast<unsigned char>(x));
+    v.push_back(static_cast<unsigned char>(x >> 8));
+}
+
+void putLe32(std::vector<unsigned char> &v, std::uint32_t x)
+{
+    putLe16(v, x & 0xFFFF);
+    putLe16(v, x >> 16);
+}
+
+// Decodes RLE8 or RLE4 into one index per pixel, rows in file order
+// (bottom row first), dropping whatever falls outside the picture.
+std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, const unsigned char *end)
+{
+    const std::size_t w = l.width, h = l.height;
+    std::vector<unsigned char> pixels(w * h, 0);
+    const bool four = l.compression == bi_rle4;
+    std::size_t x = 0, y = 0;
+    auto put = [&](unsigned char index) {
+        if (x < w)
+            pixels[y * w + x] = index;
+        ++x;
+    };
+    while (end - p >= 2 && y < h) {
+        const unsigned count = p[0], value = p[1];
+        p += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count && x < w; ++i)
+                put(four ? static_cast<unsigned char>(i % 2 ? value & 15 : value >> 4) : static_cast<unsigned char>(value));
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (end - p < 2)
+                break;
+            x += p[0];
+            y += p[1];
+            p += 2;
+        } else {
+            const std::size_t bytes = four ? (value + 1) / 2 : value;
+            const std::size_t available = std::min<std::size_t>(bytes, static_cast<std::size_t>(end - p));
+            for (unsigned i = 0; i < value && x < w; ++i) {
+                const std::size_t at = four ? i / 2 : i;
+                if (at >= available)
+                    break;
+                put(four ? static_cast<unsigned char>(i % 2 ? p[at] & 15 : p[at] >> 4) : p[at]);
+            }
+            const std::size_t padded = (bytes + 1) & ~std::size_t(1);
+            if (static_cast<std::size_t>(end - p) < padded)
+                break;
+            p += padded;
+        }
+    }
+    return pixels;
+}
+
+// A stream the library's RLE8 decoder cannot misread: plain runs that
+// never pass the row end, one end-of-line per row, and end-of-bitmap last.
+void encodeRle8(const Layout &l, const std::vector<unsigned char> &pixels, std::vector<unsigned char> &out)
+{
+    const std::size_t w = l.width;
+    for (std::size_t y = 0; y < l.height; ++y) {
+        const unsigned char *row = pixels.data() + y * w;
+        std::size_t length = w;
+        while (length > 0 && row[length - 1] == 0)  // the library clears to 0
+            --length;
+        for (std::size_t x = 0; x < length;) {
+            std::size_t run = 1;
+            while (x + run < length && run < 255 && row[x + run] == row[x])
+                ++run;
+            out.push_back(static_cast<unsigned char>(run));
+            out.push_back(row[x]);
+            x += run;
+        }
+        out.push_back(0);
+        out.push_back(y + 1 < l.height ? 0 : 1);
+    }
+}
+
+std::size_t rowBytes(const Layout &l) { return ((static_cast<std::size_t>(l.width) * l.bitCount + 31) / 32) * 4; }
+
+// Uncompressed rows, bottom row first, padded with zeros where the file is short.
+void copyRows(const Layout &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
+{
+    const std::size_t stride = rowBytes(l);
+    const std::size_t start = out.size();
+    out.resize(start + stride * l.height, 0);
+    const std::size_t available = file.size() - l.dataStart;
+    for (std::size_t row = 0; row < l.height; ++row) {
+        const std::size_t from = row * stride;
+        if (from >= available)
+            break;
+        const std::size_t target = l.topDown ? l.height - 1 - row : row;
+        std::memcpy(out.data() + start + target * stride, file.data() + l.dataStart + from,
+                    std::min(stride, available - from));
+    }
+}
+
+} // namespace
+
+bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    Layout l;
+    if (!parse(file, l))
+        return false;
+
+    const bool rle = l.compression == bi_rle8 || l.compression == bi_rle4;
+    const bool masks = l.compression == bi_bitfields;
+    const std::size_t paletteBytes = l.paletteEntries * 4;
+
+    std::vector<unsigned char> data;
+    if (rle)
+        encodeRle8(l, decodeRle(l, file.data() + l.dataStart, file.data() + file.size()), data);
+
+    copy.clear();
+    copy.reserve(fileHeaderSize + infoHeaderSize + 12 + paletteBytes + (rle ? data.size() : rowBytes(l) * l.height));
+    // The library reads exactly offBits - 54 bytes of palette before the
+    // pixels, and for bit fields the three masks instead.
+    const std::uint32_t offBits = static_cast<std::uint32_t>(fileHeaderSize + infoHeaderSize + (masks ? 12 : paletteBytes));
+
+    copy.push_back('B');
+    copy.push_back('M');
+    putLe32(copy, 0);  // total size, set below
+    putLe32(copy, 0);
+    putLe32(copy, offBits);
+
+    putLe32(copy, infoHeaderSize);
+    putLe32(copy, l.width);
+    putLe32(copy, l.height);
+    putLe16(copy, 1);
+    putLe16(copy, rle ? 8 : l.bitCount);
+    putLe32(copy, rle ? static_cast<std::uint32_t>(bi_rle8) : l.compression);
+    putLe32(copy, 0);  // image size, optional
+    putLe32(copy, 0);
+    putLe32(copy, 0);
+    putLe32(copy, static_cast<std::uint32_t>(l.paletteEntries));
+    putLe32(copy, 0);
+
+    if (masks) {
+        copy.insert(copy.end(), file.begin() + l.masksStart, file.begin() + l.masksStart + 12);
+    } else {
+        for (std::size_t i = 0; i < l.paletteEntries; ++i) {
+            const unsigned char *e = file.data() + l.paletteStart + i * l.paletteEntrySize;
+            copy.insert(copy.end(), {e[0], e[1], e[2], 0});
+        }
+    }
+
+    if (rle)
+        copy.insert(copy.end(), data.begin(), data.end());
+    else
+        copyRows(l, file, copy);
+
+    const std::uint32_t total = static_cast<std::uint32_t>(copy.size());
+    for (int i = 0; i < 4; ++i)
+        copy[2 + i] = static_cast<unsigned char>(total >> (8 * i));
+    return true;
+}

@@ -1,0 +1,20 @@
+// File-list conversion: each name after the prefix is loaded from prefix +
+// name (or prefix + name + ".bmp") and written to temp/<name>.bmp.
+#include "converter.h"
+#include "images.h"
+#include "platform.h"
+
+int convertFileList(int argc, char **argv)
+{
+    RGB palette[PAL_SIZE];
+    fillWorkingPalette(palette);
+    makeTempFolder();
+    const std::string prefix = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        loadname = argv[i];
+        const std::string source = prefix + loadname;
+        if (convertPicture(palette, source, source + ".bmp", "temp/" + loadname + ".bmp") != FrameResult::converted)
+            return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include "images.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "bmp_reader.h"
+#include "memfile.h"
+#include "pcx_reader.h"
+#include "platform.h"
+#include "tga_reader.h"
+
+namespace {
+
+// Larger files are refused before they are read: no picture within the
+// tool's pixel limit needs that much.
+const std::size_t maxSourceBytes = std::size_t(1) << 30;
+
+enum class Format { bmp, tga, pcx, lbm, other };
+
+// The library chooses its reader by the text after the last dot of the last
+// path component, ignoring case; so do we.
+Format formatOf(const std::string &path)
+{
+    const std::string::size_type mark = path.find_last_of("./");
+    if (mark == std::string::npos || path[mark] != '.')
+        return Format::other;
+    std::string ext = path.substr(mark + 1);
+    for (char &c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (ext == "bmp")
+        return Format::bmp;
+    if (ext == "tga")
+        return Format::tga;
+    if (ext == "pcx")
+        return Format::pcx;
+    if (ext == "lbm")
+        return Format::lbm;
+    return Format::other;
+}
+
+using Mender = bool (*)(const std::vector<unsigned char> &, std::vector<unsigned char> &);
+using Decoder = BITMAP *(*)(PACKFILE *, RGB *);
+
+// Reads the file once, lets our check refuse or mend it, and hands the
+// library only the checked copy: nothing is opened twice.
+BITMAP *loadChecked(const std::string &path, RGB *palette, Mender mend, Decoder decode)
+{
+    std::vector<unsigned char> file;
+    if (!readWholeFile(path, maxSourceBytes, file))
+        return nullptr;
+    std::vector<unsigned char> copy;
+    if (!mend(file, copy))
+        return nullptr;
+    file.clear();
+    file.shrink_to_fit();
+    MemoryReader reader{copy.data(), copy.size(), 0};
+    PACKFILE *pf = openMemoryReader(reader);
+    if (!pf)
+        return nullptr;
+    BITMAP *picture = decode(pf, palette);
+    pack_fclose(pf);
+    return picture;
+}
+
+} // namespace
+
+bool startImageLibrary()
+{
+    if (allegro_init() == 0)
+        return true;
+    return install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
+}
+
+void useWorkingDepth() { set_color_depth(16); }
+
+void fillWorkingPalette(RGB *palette) { get_palette(palette); }
+
+BITMAP *loadPicture(const std::string &path, RGB *palette)
+{
+    switch (formatOf(path)) {
+    case Format::bmp:
+        return loadChecked(path, palette, mendBmp, load_bmp_pf);
+    case Format::tga:
+        return loadChecked(path, palette, mendTga, load_tga_pf);
+    case Format::pcx:
+        return loadChecked(path, palette, mendPcx, load_pcx_pf);
+    case Format::lbm:
+        // The library's LBM reader overruns its buffers even on valid files
+        // and reads only from a path, so it cannot be handed a checked copy.
+        return nullptr;
+    case Format::other:
+        break;
+    }
+    return load_bitmap(path.c_str(), palette);
+}
+
+bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)
+{
+    // The whole file is built in memory first: every write error then shows
+    // up in one place, and a failed save never touches the old output.
+    MemoryWriter writer;
+    writer.bytes.reserve(54 + 1024 + (static_cast<std::size_t>(picture->w) * 3 + 3) * static_cast<std::size_t>(picture->h));
+    PACKFILE *pf = openMemoryWriter(writer);
+    if (!pf)
+        return false;
+    const bool encoded = save_bmp_pf(pf, picture, palette) == 0;
+    pack_fclose(pf);
+    if (!encoded || writer.failed)
+        return false;
+    return replaceFile(path, writer.bytes);
+}
+
+void releasePicture(BITMAP *picture) { destroy_bitmap(picture); }

@@ -1,0 +1,26 @@
+// The converter's only door to the image library: start it, load a picture
+// (through our own checks for the formats whose readers need them), save one
+// safely, release it.
+#pragma once
+
+#include <string>
+
+#include <allegro.h>
+
+// Starts the library, falling back to the display-less driver where no
+// display can be found. False when neither starts.
+bool startImageLibrary();
+
+// Working colour depth of every picture the tool loads.
+void useWorkingDepth();
+
+void fillWorkingPalette(RGB *palette);
+
+// Null when nothing can be loaded from path: missing, unreadable, refused by
+// our checks, or refused by the library.
+BITMAP *loadPicture(const std::string &path, RGB *palette);
+
+// Writes the picture as a BMP, replacing path whole or not at all.
+bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette);
+
+void releasePicture(BITMAP *picture);

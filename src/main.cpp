@@ -1,0 +1,63 @@
+// spriteconv: re-saves bitmap frames as uncompressed BMP files in "temp".
+// No arguments: a dialogue asks for a numbered sequence. Arguments: a path
+// prefix, then the names of the images to convert.
+#include <iostream>
+#include <string>
+
+#include "console.h"
+#include "converter.h"
+#include "images.h"
+#include "platform.h"
+
+std::string loadname = "test";
+int start = 0;
+
+namespace {
+
+const char banner[] = "Vesk's spritesheet converter ";
+const char description[] = "\n\nThis program will decompressed bitmaps. \n"
+                           "It will load bitmaps in succession. (ex: name0.bmp, name1.bmp...)";
+const char namePrompt[] = "\n\nPlease input name of the images to load \n"
+                          "(only the name, no ending numbers or .bmp): ";
+const char numberPrompt[] = "\nPlease input images starting number: ";
+const char completion[] = "\n***Completed Successfully***\n\n";
+const char failure[] = "\n\nError! Please try again.\n\n";
+
+int runDialogue()
+{
+    std::cout << banner << description << namePrompt;
+    readWord(loadname);
+    std::cout << numberPrompt;
+    readNumber(start);
+    if (!beginGenerate()) {
+        pauseConsole();
+        return -1;
+    }
+    std::cout << completion;
+    pauseConsole();
+    return 0;
+}
+
+int run(int argc, char **argv)
+{
+    if (!startImageLibrary())
+        return 1;
+    useWorkingDepth();
+    if (argc > 1)
+        return convertFileList(argc, argv);
+    return runDialogue();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        std::cout << failure;
+        pauseConsole();
+        return -1;
+    }
+}
+END_OF_MAIN()

@@ -1,0 +1,3 @@
+#pragma once
+#include <vector>
+bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);

@@ -1,0 +1,154 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+const int binaryFlag = O_BINARY;
+int openFile(const char *path, int flags, int mode) { return _open(path, flags, mode); }
+int closeFile(int fd) { return _close(fd); }
+long readSome(int fd, void *buf, std::size_t n) { return _read(fd, buf, static_cast<unsigned>(n)); }
+long writeSome(int fd, const void *buf, std::size_t n) { return _write(fd, buf, static_cast<unsigned>(n)); }
+bool renameOver(const char *from, const char *to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+int processId() { return _getpid(); }
+#else
+const int binaryFlag = O_CLOEXEC;
+int openFile(const char *path, int flags, int mode) { return open(path, flags, mode); }
+int closeFile(int fd) { return close(fd); }
+long readSome(int fd, void *buf, std::size_t n) { return read(fd, buf, n); }
+long writeSome(int fd, const void *buf, std::size_t n) { return write(fd, buf, n); }
+bool renameOver(const char *from, const char *to) { return std::rename(from, to) == 0; }
+int processId() { return getpid(); }
+#endif
+
+bool writeAll(int fd, const unsigned char *data, std::size_t size)
+{
+    while (size > 0) {
+        long n = writeSome(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A hidden name in the same folder as path, so that the final rename never
+// crosses file systems.
+std::string siblingName(const std::string &path, int attempt)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + "." + std::to_string(processId()) + "-" + std::to_string(attempt) + ".part";
+}
+
+} // namespace
+
+void makeTempFolder()
+{
+#ifdef _WIN32
+    _mkdir("temp");
+#else
+    mkdir("temp", 0777);
+#endif
+}
+
+bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<unsigned char> &bytes)
+{
+#ifdef _WIN32
+    const int fd = openFile(path.c_str(), O_RDONLY | binaryFlag, 0);
+#else
+    // Non-blocking, so that a named pipe cannot hold the run; it is refused below.
+    const int fd = openFile(path.c_str(), O_RDONLY | O_NONBLOCK | binaryFlag, 0);
+#endif
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG &&
+              static_cast<unsigned long long>(info.st_size) <= maxBytes;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t got = 0;
+        while (ok && got < bytes.size()) {
+            long n = readSome(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;  // the file shrank while being read: keep what is there
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    closeFile(fd);
+    return ok;
+}
+
+bool replaceFile(const std::string &path, const std::vector<unsigned char> &bytes)
+{
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = siblingName(path, attempt);
+        fd = openFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | binaryFlag, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    ok = closeFile(fd) == 0 && ok;
+    ok = ok && renameOver(temporary.c_str(), path.c_str());
+    if (!ok)
+        std::remove(temporary.c_str());
+    return ok;
+}
+
+void pauseConsole()
+{
+#ifdef _WIN32
+    std::cout.flush();
+    std::system("pause");
+#else
+    // Nobody is there to press a key when input comes from a pipe or a file.
+    if (!isatty(STDIN_FILENO))
+        return;
+    std::cout << "Press any key to continue . . . " << std::flush;
+    termios saved;
+    if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+        termios raw = saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        unsigned char key;
+        while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+        }
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    }
+    std::cout << "\n" << std::flush;
+#endif
+}

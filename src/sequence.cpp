@@ -1,0 +1,79 @@
+// Sequence conversion: frames loadname + N + ".bmp" (or loadname + "0" + N
+// + ".bmp") for N = start, start + 1, ... become temp/<loadname>_decN.bmp,
+// until the first number that has no loadable frame.
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <locale>
+#include <sstream>
+
+#include "console.h"
+#include "converter.h"
+#include "images.h"
+#include "platform.h"
+
+namespace {
+
+std::string frameText(int number)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << number;
+    return text.str();
+}
+
+bool outputExists(const std::string &outputPath, RGB *palette)
+{
+    BITMAP *probe = loadPicture(outputPath, palette);
+    if (!probe)
+        return false;
+    releasePicture(probe);
+    return true;
+}
+
+void askOverwrite(const std::string &outputPath)
+{
+    std::cout << "\n\n\n\n\a!!!WARNING!!!"
+              << "\n\n '" << outputPath << "' already exist.\n\nPress 1 to overwrite, or press 0 to quit: ";
+    int answer = 0;
+    // An answer that cannot be read counts as 0: an existing output is never
+    // replaced without a yes. This is the tool's one exit from deep inside.
+    if (!readNumber(answer) || answer == 0)
+        std::exit(-1);
+}
+
+} // namespace
+
+FrameResult loadImage(RGB *palette, int number, std::string outputPath)
+{
+    const std::string text = frameText(number);
+    return convertPicture(palette, loadname + text + ".bmp", loadname + "0" + text + ".bmp", outputPath);
+}
+
+bool beginGenerate()
+{
+    RGB palette[PAL_SIZE];
+    fillWorkingPalette(palette);
+    const std::string stem = loadname + "_dec";
+    makeTempFolder();
+    for (;;) {
+        const int number = start;
+        const std::string outputPath = "temp/" + stem + frameText(number) + ".bmp";
+        if (outputExists(outputPath, palette))
+            askOverwrite(outputPath);
+        // The largest number has no successor: its frame is the last one.
+        const bool last = number == INT_MAX;
+        if (!last)
+            ++start;
+        switch (loadImage(palette, number, outputPath)) {
+        case FrameResult::missing:
+            return true;
+        case FrameResult::notWritten:
+            return false;
+        case FrameResult::converted:
+            break;
+        }
+        if (last)
+            return true;
+    }
+}
