@@ -1,0 +1,107 @@
+// File-list mode: a prefix, then names; each name becomes temp/<name>.bmp.
+#include <gtest/gtest.h>
+
+#include "bmp_fixture.h"
+#include "texts.h"
+#include "tool_run.h"
+
+namespace {
+
+Bytes solid(Rgb c) { return bmp24(3, 2, std::vector<Rgb>(6, c)); }
+::testing::AssertionResult isSolid(const std::string &path, Rgb source)
+{
+    return outputIs(path, 3, 2, std::vector<Rgb>(6, through16(source)));
+}
+
+TEST(FileList, PrefixAloneMakesTempAndNothingElse)
+{
+    TempDir dir;
+    const RunResult r = runTool(dir.path(), {"frames/"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(exists(dir / "temp"));
+    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"temp"});
+}
+
+TEST(FileList, ConvertsEachNameFromThePrefixGluedToIt)
+{
+    TempDir dir;
+    writeFile(dir / "frameswalk.bmp", solid({10, 20, 30}));   // prefix "frames" has no separator
+    writeFile(dir / "framesjump.bmp", solid({70, 80, 90}));
+    writeFile(dir / "framesjump.bmp.bmp", solid({1, 1, 1}));  // never looked at
+    const RunResult r = runTool(dir.path(), {"frames", "walk", "jump.bmp"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{"jump.bmp.bmp", "walk.bmp"}));
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_TRUE(isSolid(dir / "temp/jump.bmp.bmp", {70, 80, 90}));
+}
+
+TEST(FileList, SameNameTwiceAndAnExistingOutputAreReplacedWithoutAQuestion)
+{
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    const RunResult r = runTool(dir.path(), {"src/", "walk", "walk"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+}
+
+TEST(FileList, MissingNameStopsTheRunAndKeepsEarlierOutputs)
+{
+    TempDir dir;
+    writeFile(dir / "src/a.bmp", solid({10, 20, 30}));
+    writeFile(dir / "src/c.bmp", solid({10, 20, 30}));
+    const RunResult r = runTool(dir.path(), {"src/", "a", "b", "c"}, "");
+    EXPECT_EQ(r.out, notFound("src/b.bmp"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
+}
+
+TEST(FileList, FailedWriteStopsTheRunAndKeepsEarlierOutputs)
+{
+    TempDir dir;
+    for (const char *n : {"src/a.bmp", "src/sub/b.bmp", "src/c.bmp"})
+        writeFile(dir / n, solid({10, 20, 30}));
+    const RunResult r = runTool(dir.path(), {"src/", "a", "sub/b", "c"}, "");
+    EXPECT_EQ(r.out, notWritten("temp/sub/b.bmp"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
+}
+
+TEST(FileList, RewritesASourceInPlaceAsAnUncompressedCopy)
+{
+    TempDir dir;
+    const auto pal = testPalette();
+    const auto idx = testIndices(13, 5);
+    writeFile(dir / "temp/walk.bmp", bmpRle8(13, 5, pal, idx));
+    const RunResult r = runTool(dir.path(), {"temp/", "walk"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    std::vector<Rgb> want;
+    for (const Rgb &c : colours(pal, idx))
+        want.push_back(paletteThrough16(c));
+    EXPECT_TRUE(outputIs(dir / "temp/walk.bmp", 13, 5, want));
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+}
+
+TEST(FileList, FailedInPlaceRewriteLeavesTheSourceUntouched)
+{
+    TempDir dir;
+    const Bytes source = bmpRle8(64, 64, testPalette(), testIndices(64, 64));
+    writeFile(dir / "temp/walk.bmp", source);
+    RunOptions limit;
+    limit.fileSizeLimit = 4096;  // the uncompressed copy needs 12342 bytes
+    const RunResult r = runTool(dir.path(), {"temp/", "walk"}, "", limit);
+    EXPECT_EQ(r.out, notWritten("temp/walk.bmp"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(readFile(dir / "temp/walk.bmp"), source);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "tool_run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef SPRITECONV_BINARY
+#error "SPRITECONV_BINARY must name the binary under test"
+#endif
+
+namespace fs = std::filesystem;
+
+RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
+                  const RunOptions &options)
+{
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err))
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        if (chdir(dir.c_str()) != 0)
+            _exit(120);
+        unsetenv("DISPLAY");
+        if (options.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char *> argv;
+        std::string binary = SPRITECONV_BINARY;
+        argv.push_back(binary.data());
+        std::vector<std::string> copies(args);
+        for (std::string &a : copies)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(121);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    // Input is small; the tool may exit before reading all of it.
+    size_t sent = 0;
+    while (sent < input.size()) {
+        ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+        if (n <= 0)
+            break;
+        sent += static_cast<size_t>(n);
+    }
+    close(in[1]);
+
+    RunResult result;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string *sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "spriteconv-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void writeFile(const std::string &path, const Bytes &bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+}
+
+Bytes readFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string &path)
+{
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+std::vector<std::string> listDir(const std::string &path)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Picture readOutput(const std::string &path)
+{
+    Picture p;
+    const Bytes d = readFile(path);
+    auto u32 = [&](size_t at) { return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | std::uint32_t(d[at + 3]) << 24; };
+    auto u16 = [&](size_t at) { return unsigned(d[at] | d[at + 1] << 8); };
+    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') {
+        p.error = "not a BMP (" + std::to_string(d.size()) + " bytes)";
+        return p;
+    }
+    if (u32(14) != 40 || u16(28) != 24 || u32(30) != 0 || u32(10) != 54) {
+        p.error = "not an uncompressed 24-bit BMP with a 40-byte header";
+        return p;
+    }
+    p.width = static_cast<int>(u32(18));
+    p.height = static_cast<int>(u32(22));
+    const size_t stride = (static_cast<size_t>(p.width) * 3 + 3) & ~size_t(3);
+    if (p.width <= 0 || p.height <= 0 || u32(2) != d.size() || d.size() != 54 + stride * static_cast<size_t>(p.height)) {
+        p.error = "sizes in the header do not match the file";
+        return p;
+    }
+    for (int y = 0; y < p.height; ++y) {
+        const std::uint8_t *row = d.data() + 54 + stride * static_cast<size_t>(p.height - 1 - y);
+        for (int x = 0; x < p.width; ++x)
+            p.pixels.push_back({row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
+    }
+    return p;
+}
+
+::testing::AssertionResult outputIs(const std::string &path, int width, int height, const std::vector<Rgb> &expected)
+{
+    const Picture p = readOutput(path);
+    if (!p.error.empty())
+        return ::testing::AssertionFailure() << path << ": " << p.error;
+    if (p.width != width || p.height != height)
+        return ::testing::AssertionFailure() << path << ": " << p.width << "x" << p.height << ", expected " << width
+                                             << "x" << height;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (!(p.pixels[i] == expected[i]))
+            return ::testing::AssertionFailure() << path << ": pixel (" << i % width << "," << i / width << ") is "
+                                                 << describe(p.pixels[i]) << ", expected " << describe(expected[i]);
+    return ::testing::AssertionSuccess();
+}
