@@ -1,0 +1,57 @@
+#include "in_process.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "images.h"
+#include "tool_run.h"
+
+void startLibraryForTests()
+{
+    static bool started = false;
+    if (started)
+        return;
+    unsetenv("DISPLAY");
+    if (!startImageLibrary())
+        throw std::runtime_error("the image library does not start");
+    useWorkingDepth();
+    started = true;
+}
+
+std::optional<Loaded> loadFileThroughTool(const std::string &path)
+{
+    startLibraryForTests();
+    RGB palette[PAL_SIZE];
+    fillWorkingPalette(palette);
+    BITMAP *b = loadPicture(path, palette);
+    if (!b)
+        return std::nullopt;
+    Loaded l;
+    l.width = b->w;
+    l.height = b->h;
+    const int depth = bitmap_color_depth(b);
+    for (int y = 0; y < b->h; ++y)
+        for (int x = 0; x < b->w; ++x) {
+            const int c = getpixel(b, x, y);
+            l.pixels.push_back({static_cast<std::uint8_t>(getr_depth(depth, c)), static_cast<std::uint8_t>(getg_depth(depth, c)),
+                                static_cast<std::uint8_t>(getb_depth(depth, c))});
+        }
+    releasePicture(b);
+    return l;
+}
+
+std::optional<Loaded> loadThroughTool(const Bytes &bytes, const std::string &ext)
+{
+    TempDir dir;
+    const std::string path = dir / ("fixture." + ext);
+    writeFile(path, bytes);
+    return loadFileThroughTool(path);
+}
+
+std::vector<Rgb> shown(const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices)
+{
+    std::vector<Rgb> out;
+    for (std::uint8_t i : indices)
+        out.push_back(paletteThrough16(i < palette.size() ? palette[i] : Rgb{}));
+    return out;
+}

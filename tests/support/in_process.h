@@ -1,0 +1,25 @@
+// Loads a fixture through the tool's own loading path inside the test
+// process, for the reader tables.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "bmp_fixture.h"
+
+struct Loaded {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;  // top row first
+};
+
+// Starts the library once (display-less where there is no display) at the
+// tool's working depth.
+void startLibraryForTests();
+
+// Writes bytes to a temporary file named with ext and loads it; nullopt when
+// the tool refuses it or the library cannot load it.
+std::optional<Loaded> loadThroughTool(const Bytes &bytes, const std::string &ext);
+std::optional<Loaded> loadFileThroughTool(const std::string &path);
+
+// The colours a palette image of these indices shows at the working depth.
+std::vector<Rgb> shown(const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);
