@@ -1,0 +1,108 @@
+#include "other_fixture.h"
+
+namespace {
+
+void le16(Bytes &v, unsigned x)
+{
+    v.push_back(static_cast<std::uint8_t>(x));
+    v.push_back(static_cast<std::uint8_t>(x >> 8));
+}
+
+// PCX RLE: a count byte (0xC0 | n) before a repeated byte, or a lone byte below 0xC0.
+void pcxRow(Bytes &out, const Bytes &row)
+{
+    for (size_t x = 0; x < row.size();) {
+        size_t run = 1;
+        while (x + run < row.size() && run < 63 && row[x + run] == row[x])
+            ++run;
+        if (run > 1 || (row[x] & 0xC0) == 0xC0)
+            out.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        out.push_back(row[x]);
+        x += run;
+    }
+}
+
+Bytes pcxHeader(int width, int height, int planes, int bytesPerLine)
+{
+    Bytes h{10, 5, 1, 8};
+    le16(h, 0);
+    le16(h, 0);
+    le16(h, static_cast<unsigned>(width - 1));
+    le16(h, static_cast<unsigned>(height - 1));
+    le16(h, 72);
+    le16(h, 72);
+    h.resize(16 + 48, 0);
+    h.push_back(0);
+    h.push_back(static_cast<std::uint8_t>(planes));
+    le16(h, static_cast<unsigned>(bytesPerLine));
+    le16(h, 1);
+    h.resize(128, 0);
+    return h;
+}
+
+} // namespace
+
+Bytes makeTga(const TgaSpec &s)
+{
+    Bytes f{static_cast<std::uint8_t>(s.id.size()), s.mapType, s.imageType};
+    le16(f, 0);
+    le16(f, s.mapLength);
+    f.push_back(s.mapEntryBits);
+    le16(f, 0);
+    le16(f, 0);
+    le16(f, s.width);
+    le16(f, s.height);
+    f.push_back(s.bits);
+    f.push_back(s.descriptor);
+    f.insert(f.end(), s.id.begin(), s.id.end());
+    f.insert(f.end(), s.map.begin(), s.map.end());
+    f.insert(f.end(), s.data.begin(), s.data.end());
+    return f;
+}
+
+Bytes tgaPixels24(int width, int height, const std::vector<Rgb> &pixels)
+{
+    Bytes d;
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb &c = pixels[static_cast<size_t>(y * width + x)];
+            d.insert(d.end(), {c.b, c.g, c.r});
+        }
+    return d;
+}
+
+Bytes makePcx8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices,
+               int bytesPerLine)
+{
+    if (bytesPerLine < 0)
+        bytesPerLine = width + width % 2;
+    Bytes f = pcxHeader(width, height, 1, bytesPerLine);
+    for (int y = 0; y < height; ++y) {
+        Bytes row(indices.begin() + y * width, indices.begin() + (y + 1) * width);
+        row.resize(static_cast<size_t>(bytesPerLine), 0);
+        pcxRow(f, row);
+    }
+    f.push_back(12);
+    for (size_t i = 0; i < 256; ++i) {
+        const Rgb c = i < palette.size() ? palette[i] : Rgb{};
+        f.insert(f.end(), {c.r, c.g, c.b});
+    }
+    return f;
+}
+
+Bytes makePcx24(int width, int height, const std::vector<Rgb> &pixels)
+{
+    const int bytesPerLine = width + width % 2;
+    Bytes f = pcxHeader(width, height, 3, bytesPerLine);
+    for (int y = 0; y < height; ++y)
+        for (int plane = 0; plane < 3; ++plane) {
+            Bytes row;
+            for (int x = 0; x < width; ++x) {
+                const Rgb &c = pixels[static_cast<size_t>(y * width + x)];
+                row.push_back(plane == 0 ? c.r : plane == 1 ? c.g : c.b);
+            }
+            row.resize(static_cast<size_t>(bytesPerLine), 0);
+            pcxRow(f, row);
+        }
+    return f;
+}
