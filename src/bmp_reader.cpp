@@ -131,17 +131,22 @@ std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, co
     std::vector<unsigned char> pixels(w * h, 0);
     const bool four = l.compression == bi_rle4;
     std::size_t x = 0, y = 0;
-    auto put = [&](unsigned char index) {
-        if (x < w)
-            pixels[y * w + x] = index;
-        ++x;
+    // Writes n pixels at the position, keeping only those inside the row.
+    auto put = [&](std::size_t n, auto pixelAt) {
+        const std::size_t kept = x < w ? std::min(n, w - x) : 0;
+        unsigned char *row = pixels.data() + y * w + x;
+        for (std::size_t i = 0; i < kept; ++i)
+            row[i] = pixelAt(i);
+        x += n;
     };
     while (end - p >= 2 && y < h) {
         const unsigned count = p[0], value = p[1];
         p += 2;
         if (count > 0) {
-            for (unsigned i = 0; i < count && x < w; ++i)
-                put(four ? static_cast<unsigned char>(i % 2 ? value & 15 : value >> 4) : static_cast<unsigned char>(value));
+            if (four)
+                put(count, [&](std::size_t i) { return static_cast<unsigned char>(i % 2 ? value & 15 : value >> 4); });
+            else
+                put(count, [&](std::size_t) { return static_cast<unsigned char>(value); });
         } else if (value == 0) {
             x = 0;
             ++y;
@@ -155,14 +160,13 @@ std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, co
             p += 2;
         } else {
             const std::size_t bytes = four ? (value + 1) / 2 : value;
-            const std::size_t available = std::min<std::size_t>(bytes, static_cast<std::size_t>(end - p));
-            for (unsigned i = 0; i < value && x < w; ++i) {
-                const std::size_t at = four ? i / 2 : i;
-                if (at >= available)
-                    break;
-                put(four ? static_cast<unsigned char>(i % 2 ? p[at] & 15 : p[at] >> 4) : p[at]);
-            }
             const std::size_t padded = (bytes + 1) & ~std::size_t(1);
+            const std::size_t available = std::min<std::size_t>(bytes, static_cast<std::size_t>(end - p));
+            const std::size_t pixelsThere = four ? std::min<std::size_t>(value, available * 2) : available;
+            if (four)
+                put(pixelsThere, [&](std::size_t i) { return static_cast<unsigned char>(i % 2 ? p[i / 2] & 15 : p[i / 2] >> 4); });
+            else
+                put(pixelsThere, [&](std::size_t i) { return p[i]; });
             if (static_cast<std::size_t>(end - p) < padded)
                 break;
             p += padded;

@@ -98,18 +98,20 @@ BITMAP *loadPicture(const std::string &path, RGB *palette)
 
 bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)
 {
-    // The whole file is built in memory first: every write error then shows
-    // up in one place, and a failed save never touches the old output.
-    MemoryWriter writer;
-    writer.bytes.reserve(54 + 1024 + (static_cast<std::size_t>(picture->w) * 3 + 3) * static_cast<std::size_t>(picture->h));
-    PACKFILE *pf = openMemoryWriter(writer);
-    if (!pf)
+    Replacement file;
+    if (!beginReplacement(path, file))
         return false;
-    const bool encoded = save_bmp_pf(pf, picture, palette) == 0;
-    pack_fclose(pf);
-    if (!encoded || writer.failed)
-        return false;
-    return replaceFile(path, writer.bytes);
+    static ReplacementWriter writer;  // 64 KB: kept off the stack, reused by every save
+    writer.target = &file;
+    PACKFILE *pf = openReplacementWriter(writer);
+    if (!pf) {
+        file.failed = true;
+    } else {
+        if (save_bmp_pf(pf, picture, palette) != 0)
+            file.failed = true;
+        pack_fclose(pf);
+    }
+    return commitReplacement(file);
 }
 
 void releasePicture(BITMAP *picture) { destroy_bitmap(picture); }

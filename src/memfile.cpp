@@ -1,12 +1,17 @@
 #include "memfile.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
 MemoryReader &reader(void *userdata) { return *static_cast<MemoryReader *>(userdata); }
-MemoryWriter &writer(void *userdata) { return *static_cast<MemoryWriter *>(userdata); }
+ReplacementWriter &writer(void *userdata) { return *static_cast<ReplacementWriter *>(userdata); }
+
+void flush(ReplacementWriter &w)
+{
+    writeReplacement(*w.target, w.block, w.used);
+    w.used = 0;
+}
 
 int closeNothing(void *) { return 0; }
 int noError(void *) { return 0; }
@@ -58,32 +63,28 @@ int readerFeof(void *userdata)
 int refusePutc(int, void *) { return EOF; }
 long refuseFwrite(const void *, long, void *) { return 0; }
 
-// The callbacks run inside the library's C code: no exception may leave them.
+// The library calls this once for every byte of an output.
 int writerPutc(int c, void *userdata)
 {
-    MemoryWriter &w = writer(userdata);
-    try {
-        w.bytes.push_back(static_cast<unsigned char>(c));
-        return c & 0xFF;
-    } catch (const std::bad_alloc &) {
-        w.failed = true;
-        return EOF;
-    }
+    ReplacementWriter &w = writer(userdata);
+    w.block[w.used++] = static_cast<unsigned char>(c);
+    if (w.used == ReplacementWriter::blockSize)
+        flush(w);
+    return c & 0xFF;
 }
 
 long writerFwrite(const void *p, long n, void *userdata)
 {
-    MemoryWriter &w = writer(userdata);
-    if (n <= 0)
-        return 0;
-    try {
-        const unsigned char *bytes = static_cast<const unsigned char *>(p);
-        w.bytes.insert(w.bytes.end(), bytes, bytes + n);
-        return n;
-    } catch (const std::bad_alloc &) {
-        w.failed = true;
-        return 0;
-    }
+    const unsigned char *bytes = static_cast<const unsigned char *>(p);
+    for (long i = 0; i < n; ++i)
+        writerPutc(bytes[i], userdata);
+    return n < 0 ? 0 : n;
+}
+
+int writerClose(void *userdata)
+{
+    flush(writer(userdata));
+    return 0;
 }
 
 int refuseGetc(void *) { return EOF; }
@@ -92,18 +93,22 @@ long refuseFread(void *, long, void *) { return 0; }
 int refuseFseek(void *, int) { return -1; }
 int alwaysEof(void *) { return 1; }
 
-int writerError(void *userdata) { return writer(userdata).failed; }
+int writerError(void *userdata) { return writer(userdata).target->failed; }
 
 const PACKFILE_VTABLE readerTable = {
     closeNothing, readerGetc, readerUngetc, readerFread, refusePutc, refuseFwrite, readerFseek, readerFeof, noError,
 };
 
 const PACKFILE_VTABLE writerTable = {
-    closeNothing, refuseGetc, refuseUngetc, refuseFread, writerPutc, writerFwrite, refuseFseek, alwaysEof, writerError,
+    writerClose, refuseGetc, refuseUngetc, refuseFread, writerPutc, writerFwrite, refuseFseek, alwaysEof, writerError,
 };
 
 } // namespace
 
 PACKFILE *openMemoryReader(MemoryReader &r) { return pack_fopen_vtable(&readerTable, &r); }
 
-PACKFILE *openMemoryWriter(MemoryWriter &w) { return pack_fopen_vtable(&writerTable, &w); }
+PACKFILE *openReplacementWriter(ReplacementWriter &w)
+{
+    w.used = 0;
+    return pack_fopen_vtable(&writerTable, &w);
+}

@@ -107,23 +107,35 @@ bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<un
     return ok;
 }
 
-bool replaceFile(const std::string &path, const std::vector<unsigned char> &bytes)
+bool beginReplacement(const std::string &path, Replacement &r)
 {
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = siblingName(path, attempt);
-        fd = openFile(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | binaryFlag, 0666);
-        if (fd < 0 && errno != EEXIST)
+    r.path = path;
+    r.failed = false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        r.temporary = siblingName(path, attempt);
+        r.fd = openFile(r.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | binaryFlag, 0666);
+        if (r.fd >= 0)
+            return true;
+        if (errno != EEXIST)
             return false;
     }
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    ok = closeFile(fd) == 0 && ok;
-    ok = ok && renameOver(temporary.c_str(), path.c_str());
+    return false;
+}
+
+void writeReplacement(Replacement &r, const unsigned char *data, std::size_t size)
+{
+    if (!r.failed && !writeAll(r.fd, data, size))
+        r.failed = true;
+}
+
+bool commitReplacement(Replacement &r)
+{
+    bool ok = !r.failed;
+    ok = closeFile(r.fd) == 0 && ok;
+    r.fd = -1;
+    ok = ok && renameOver(r.temporary.c_str(), r.path.c_str());
     if (!ok)
-        std::remove(temporary.c_str());
+        std::remove(r.temporary.c_str());
     return ok;
 }
 

@@ -15,10 +15,23 @@ void makeTempFolder();
 // a regular file, or is larger than maxBytes.
 bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<unsigned char> &bytes);
 
-// Writes bytes to a new file beside path and renames it over path, so that
-// an existing file is either replaced whole or left as it was. False on any
-// failure, after which no stray file remains.
-bool replaceFile(const std::string &path, const std::vector<unsigned char> &bytes);
+// A file written beside its final path and renamed over it only once
+// complete, so that an existing file is either replaced whole or left as
+// it was, and no stray file remains after a failure.
+struct Replacement {
+    std::string path;
+    std::string temporary;
+    int fd = -1;
+    bool failed = false;  // some write failed; commitReplacement will not rename
+};
+
+// False when the temporary file cannot be created (for instance when the
+// folder does not exist).
+bool beginReplacement(const std::string &path, Replacement &r);
+void writeReplacement(Replacement &r, const unsigned char *data, std::size_t size);
+// Closes the temporary file and renames it over the path when every write
+// succeeded; otherwise removes it. True when the path now holds the file.
+bool commitReplacement(Replacement &r);
 
 // The console pause after a dialogue: waits for one key on a terminal and
 // does nothing when standard input is not one.
