@@ -123,6 +123,47 @@ void putLe32(std::vector<unsigned char> &v, std::uint32_t x)
     putLe16(v, x >> 16);
 }
 
+// The length of the stream when the library's own decoder can follow it
+// without leaving the picture: every run and absolute block ends within
+// its row, no delta leaves the picture, and the stream ends (end of bitmap,
+// or the last row's end of line) before the data does. 0 otherwise.
+std::size_t cleanRleLength(const Layout &l, const unsigned char *begin, const unsigned char *end)
+{
+    const std::size_t w = l.width, h = l.height;
+    const bool four = l.compression == bi_rle4;
+    std::size_t x = 0, y = 0;
+    for (const unsigned char *p = begin; end - p >= 2;) {
+        const unsigned count = p[0], value = p[1];
+        p += 2;
+        if (count > 0) {
+            if (x + count > w)
+                return 0;
+            x += count;
+        } else if (value == 0) {
+            x = 0;
+            if (++y == h)
+                return static_cast<std::size_t>(p - begin);
+        } else if (value == 1) {
+            return static_cast<std::size_t>(p - begin);
+        } else if (value == 2) {
+            if (end - p < 2)
+                return 0;
+            x += p[0];
+            y += p[1];
+            p += 2;
+            if (x > w || y >= h)
+                return 0;
+        } else {
+            const std::size_t padded = ((four ? (value + 1) / 2 : value) + 1) & ~std::size_t(1);
+            if (x + value > w || static_cast<std::size_t>(end - p) < padded)
+                return 0;
+            x += value;
+            p += padded;
+        }
+    }
+    return 0;
+}
+
 // Decodes RLE8 or RLE4 into one index per pixel, rows in file order
 // (bottom row first), dropping whatever falls outside the picture.
 std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, const unsigned char *end)
@@ -229,9 +270,17 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     const bool masks = l.compression == bi_bitfields;
     const std::size_t paletteBytes = l.paletteEntries * 4;
 
+    // A clean stream goes to the library as it is; any other is rewritten.
+    const unsigned char *stream = file.data() + l.dataStart, *streamEnd = file.data() + file.size();
+    const std::size_t cleanLength = rle ? cleanRleLength(l, stream, streamEnd) : 0;
     std::vector<unsigned char> data;
-    if (rle)
-        encodeRle8(l, decodeRle(l, file.data() + l.dataStart, file.data() + file.size()), data);
+    if (cleanLength > 0) {
+        data.assign(stream, stream + cleanLength);
+    } else if (rle) {
+        encodeRle8(l, decodeRle(l, stream, streamEnd), data);
+        l.bitCount = 8;
+        l.compression = bi_rle8;
+    }
 
     copy.clear();
     copy.reserve(fileHeaderSize + infoHeaderSize + 12 + paletteBytes + (rle ? data.size() : rowBytes(l) * l.height));
@@ -249,8 +298,8 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     putLe32(copy, l.width);
     putLe32(copy, l.height);
     putLe16(copy, 1);
-    putLe16(copy, rle ? 8 : l.bitCount);
-    putLe32(copy, rle ? static_cast<std::uint32_t>(bi_rle8) : l.compression);
+    putLe16(copy, l.bitCount);
+    putLe32(copy, l.compression);
     putLe32(copy, 0);  // image size, optional
     putLe32(copy, 0);
     putLe32(copy, 0);

@@ -18,7 +18,7 @@ struct MemoryReader {
 };
 
 struct ReplacementWriter {
-    static constexpr std::size_t blockSize = 64 * 1024;
+    static constexpr std::size_t blockSize = 16 * 1024;
     Replacement *target;
     std::size_t used = 0;  // bytes of block waiting; flushed when full and at close
     unsigned char block[blockSize];

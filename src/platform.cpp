@@ -63,7 +63,8 @@ std::string siblingName(const std::string &path, int attempt)
     const std::string::size_type slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + "." + std::to_string(processId()) + "-" + std::to_string(attempt) + ".part";
+    static const std::string pid = std::to_string(processId());
+    return folder + "." + name + "." + pid + "-" + std::to_string(attempt) + ".part";
 }
 
 } // namespace
