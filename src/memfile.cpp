@@ -63,13 +63,27 @@ int readerFeof(void *userdata)
 int refusePutc(int, void *) { return EOF; }
 long refuseFwrite(const void *, long, void *) { return 0; }
 
-// The library calls this once for every byte of an output.
+#if defined(__GNUC__)
+#define COLD_PATH __attribute__((noinline, cold))
+#else
+#define COLD_PATH
+#endif
+
+COLD_PATH int flushThenPut(ReplacementWriter &w, int c)
+{
+    flush(w);
+    w.block[w.used++] = static_cast<unsigned char>(c);
+    return c & 0xFF;
+}
+
+// The library calls this once for every byte of an output, so the common
+// case stays free of calls (and of the register saving they bring).
 int writerPutc(int c, void *userdata)
 {
     ReplacementWriter &w = writer(userdata);
-    w.block[w.used++] = static_cast<unsigned char>(c);
     if (w.used == ReplacementWriter::blockSize)
-        flush(w);
+        return flushThenPut(w, c);
+    w.block[w.used++] = static_cast<unsigned char>(c);
     return c & 0xFF;
 }
 
