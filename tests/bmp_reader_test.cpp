@@ -11,20 +11,14 @@ namespace {
 
 using Indices = std::vector<std::uint8_t>;
 
-struct ReaderCase {
-    std::string name;
-    Bytes file;
-    bool loads = false;
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;  // top row first
-};
+using ReaderCase = ReaderVerdict;
 
 const std::vector<Rgb> pal = testPalette();
 
-ReaderCase refused(std::string name, Bytes file) { return {std::move(name), std::move(file), false, 0, 0, {}}; }
+ReaderCase refused(std::string name, Bytes file) { return refusedAs(std::move(name), "bmp", std::move(file)); }
 ReaderCase loads(std::string name, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
-    return {std::move(name), std::move(file), true, w, h, std::move(pixels)};
+    return loadedAs(std::move(name), "bmp", std::move(file), w, h, std::move(pixels));
 }
 
 BmpSpec paletted(int w, int h, const Indices &idx)
@@ -243,19 +237,7 @@ std::vector<ReaderCase> cases()
 
 class BmpReader : public ::testing::TestWithParam<ReaderCase> {};
 
-TEST_P(BmpReader, GivesTheVerdictOfTheTable)
-{
-    const ReaderCase &c = GetParam();
-    const auto got = loadThroughTool(c.file, "bmp");
-    ASSERT_EQ(got.has_value(), c.loads);
-    if (!c.loads)
-        return;
-    ASSERT_EQ(got->width, c.width);
-    ASSERT_EQ(got->height, c.height);
-    for (size_t i = 0; i < c.pixels.size(); ++i)
-        EXPECT_EQ(describe(got->pixels[i]), describe(c.pixels[i])) << "pixel (" << i % static_cast<size_t>(c.width) << ","
-                                                                  << i / static_cast<size_t>(c.width) << ")";
-}
+TEST_P(BmpReader, GivesTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(GetParam())); }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpReader, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<ReaderCase> &info) { return info.param.name; });

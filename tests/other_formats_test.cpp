@@ -11,19 +11,12 @@
 
 namespace {
 
-struct FormatCase {
-    std::string name;
-    std::string ext;
-    Bytes file;
-    bool loads = false;
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;  // top row first
-};
+using FormatCase = ReaderVerdict;
 
-FormatCase refused(std::string name, std::string ext, Bytes file) { return {std::move(name), std::move(ext), std::move(file), false, 0, 0, {}}; }
+FormatCase refused(std::string name, std::string ext, Bytes file) { return refusedAs(std::move(name), std::move(ext), std::move(file)); }
 FormatCase loads(std::string name, std::string ext, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
-    return {std::move(name), std::move(ext), std::move(file), true, w, h, std::move(pixels)};
+    return loadedAs(std::move(name), std::move(ext), std::move(file), w, h, std::move(pixels));
 }
 
 Bytes tga(TgaSpec s, const std::function<void(TgaSpec &)> &change = {})
@@ -157,18 +150,7 @@ std::vector<FormatCase> cases()
 
 class Formats : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(Formats, GiveTheVerdictOfTheTable)
-{
-    const FormatCase &c = GetParam();
-    const auto got = loadThroughTool(c.file, c.ext);
-    ASSERT_EQ(got.has_value(), c.loads);
-    if (!c.loads)
-        return;
-    ASSERT_EQ(got->width, c.width);
-    ASSERT_EQ(got->height, c.height);
-    for (size_t i = 0; i < c.pixels.size(); ++i)
-        EXPECT_EQ(describe(got->pixels[i]), describe(c.pixels[i])) << "pixel " << i;
-}
+TEST_P(Formats, GiveTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(GetParam())); }
 
 INSTANTIATE_TEST_SUITE_P(Files, Formats, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<FormatCase> &info) { return info.param.name; });

@@ -55,3 +55,31 @@ std::vector<Rgb> shown(const std::vector<Rgb> &palette, const std::vector<std::u
         out.push_back(paletteThrough16(i < palette.size() ? palette[i] : Rgb{}));
     return out;
 }
+
+ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file)
+{
+    return {std::move(name), std::move(ext), std::move(file), false, 0, 0, {}};
+}
+
+ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels)
+{
+    return {std::move(name), std::move(ext), std::move(file), true, width, height, std::move(pixels)};
+}
+
+::testing::AssertionResult givesVerdict(const ReaderVerdict &row)
+{
+    const auto got = loadThroughTool(row.file, row.ext);
+    if (got.has_value() != row.loads)
+        return ::testing::AssertionFailure() << (row.loads ? "refused, expected to load" : "loaded, expected a refusal");
+    if (!got)
+        return ::testing::AssertionSuccess();
+    if (got->width != row.width || got->height != row.height)
+        return ::testing::AssertionFailure() << got->width << "x" << got->height << ", expected " << row.width << "x"
+                                             << row.height;
+    for (size_t i = 0; i < row.pixels.size(); ++i)
+        if (!(got->pixels[i] == row.pixels[i]))
+            return ::testing::AssertionFailure() << "pixel (" << i % static_cast<size_t>(row.width) << ","
+                                                 << i / static_cast<size_t>(row.width) << ") is " << describe(got->pixels[i])
+                                                 << ", expected " << describe(row.pixels[i]);
+    return ::testing::AssertionSuccess();
+}

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "bmp_fixture.h"
 
 struct Loaded {
@@ -20,6 +22,20 @@ void startLibraryForTests();
 // the tool refuses it or the library cannot load it.
 std::optional<Loaded> loadThroughTool(const Bytes &bytes, const std::string &ext);
 std::optional<Loaded> loadFileThroughTool(const std::string &path);
+
+// One row of a reader table: a file and what the tool must make of it.
+struct ReaderVerdict {
+    std::string name;
+    std::string ext;
+    Bytes file;
+    bool loads = false;
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;  // top row first
+};
+ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file);
+ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels);
+// Loads the row's file and compares the outcome with the row.
+::testing::AssertionResult givesVerdict(const ReaderVerdict &row);
 
 // The colours a palette image of these indices shows at the working depth.
 std::vector<Rgb> shown(const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);
