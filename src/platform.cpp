@@ -108,10 +108,16 @@ bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<un
     return ok;
 }
 
-bool beginReplacement(const std::string &path, Replacement &r)
+namespace {
+
+std::string folderOf(const std::string &path)
 {
-    r.path = path;
-    r.failed = false;
+    const std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+bool createSibling(const std::string &path, Replacement &r)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
         r.temporary = siblingName(path, attempt);
         r.fd = openFile(r.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | binaryFlag, 0666);
@@ -123,6 +129,39 @@ bool beginReplacement(const std::string &path, Replacement &r)
     return false;
 }
 
+#if defined(O_TMPFILE) && defined(AT_SYMLINK_FOLLOW)
+// Where the system allows it, the file is written without any name and
+// linked in once complete: a new output then costs one directory entry,
+// and nothing is left behind whatever happens to the process.
+bool createUnnamed(const std::string &path, Replacement &r)
+{
+    static const bool procAvailable = access("/proc/self/fd", X_OK) == 0;
+    if (!procAvailable)
+        return false;
+    r.temporary.clear();
+    r.fd = open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return r.fd >= 0;
+}
+
+bool linkUnnamed(Replacement &r, const std::string &name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(r.fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+#else
+bool createUnnamed(const std::string &, Replacement &) { return false; }
+bool linkUnnamed(Replacement &, const std::string &) { return false; }
+#endif
+
+} // namespace
+
+bool beginReplacement(const std::string &path, Replacement &r)
+{
+    r.path = path;
+    r.failed = false;
+    return createUnnamed(path, r) || createSibling(path, r);
+}
+
 void writeReplacement(Replacement &r, const unsigned char *data, std::size_t size)
 {
     if (!r.failed && !writeAll(r.fd, data, size))
@@ -132,10 +171,33 @@ void writeReplacement(Replacement &r, const unsigned char *data, std::size_t siz
 bool commitReplacement(Replacement &r)
 {
     bool ok = !r.failed;
+    bool published = false;  // the path names the new file already
+    if (ok && r.temporary.empty()) {
+        if (linkUnnamed(r, r.path)) {
+            published = true;
+        } else {
+            // The path exists (or appeared meanwhile): name the file beside
+            // it and rename it over, as for a file that had a name from the start.
+            ok = false;
+            for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+                r.temporary = siblingName(r.path, attempt);
+                ok = linkUnnamed(r, r.temporary);
+                if (!ok && errno != EEXIST)
+                    break;
+            }
+            if (!ok)
+                r.temporary.clear();
+        }
+    }
     ok = closeFile(r.fd) == 0 && ok;
     r.fd = -1;
+    if (published) {
+        if (!ok)
+            std::remove(r.path.c_str());  // it did not exist before this write
+        return ok;
+    }
     ok = ok && renameOver(r.temporary.c_str(), r.path.c_str());
-    if (!ok)
+    if (!ok && !r.temporary.empty())
         std::remove(r.temporary.c_str());
     return ok;
 }

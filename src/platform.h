@@ -20,9 +20,9 @@ bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<un
 // it was, and no stray file remains after a failure.
 struct Replacement {
     std::string path;
-    std::string temporary;
+    std::string temporary;  // empty while the file has no name yet
     int fd = -1;
-    bool failed = false;  // some write failed; commitReplacement will not rename
+    bool failed = false;    // some write failed; commitReplacement will not publish it
 };
 
 // False when the temporary file cannot be created (for instance when the
