@@ -56,15 +56,20 @@ bool writeAll(int fd, const unsigned char *data, std::size_t size)
     return true;
 }
 
+// The folder part of a path with its slash, or "" for a bare name.
+std::string folderPart(const std::string &path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // A hidden name in the same folder as path, so that the final rename never
 // crosses file systems.
 std::string siblingName(const std::string &path, int attempt)
 {
-    const std::string::size_type slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = folderPart(path);
     static const std::string pid = std::to_string(processId());
-    return folder + "." + name + "." + pid + "-" + std::to_string(attempt) + ".part";
+    return folder + "." + path.substr(folder.size()) + "." + pid + "-" + std::to_string(attempt) + ".part";
 }
 
 } // namespace
@@ -94,7 +99,7 @@ bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<un
     if (ok) {
         bytes.resize(static_cast<std::size_t>(info.st_size));
         std::size_t got = 0;
-        while (ok && got < bytes.size()) {
+        while (got < bytes.size()) {
             long n = readSome(fd, bytes.data() + got, bytes.size() - got);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -109,12 +114,6 @@ bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<un
 }
 
 namespace {
-
-std::string folderOf(const std::string &path)
-{
-    const std::string::size_type slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
 
 bool createSibling(const std::string &path, Replacement &r)
 {
@@ -139,7 +138,8 @@ bool createUnnamed(const std::string &path, Replacement &r)
     if (!procAvailable)
         return false;
     r.temporary.clear();
-    r.fd = open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const std::string folder = folderPart(path);
+    r.fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     return r.fd >= 0;
 }
 
@@ -189,6 +189,12 @@ bool commitReplacement(Replacement &r)
                 r.temporary.clear();
         }
     }
+#ifndef _WIN32
+    // A replaced file keeps the permissions its owner gave it.
+    struct stat previous;
+    if (ok && !published && stat(r.path.c_str(), &previous) == 0)
+        fchmod(r.fd, previous.st_mode & 07777);
+#endif
     ok = closeFile(r.fd) == 0 && ok;
     r.fd = -1;
     if (published) {

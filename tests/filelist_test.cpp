@@ -1,6 +1,8 @@
 // File-list mode: a prefix, then names; each name becomes temp/<name>.bmp.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "bmp_fixture.h"
 #include "texts.h"
 #include "tool_run.h"
@@ -37,6 +39,28 @@ TEST(FileList, ConvertsEachNameFromThePrefixGluedToIt)
     EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{"jump.bmp.bmp", "walk.bmp"}));
     EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
     EXPECT_TRUE(isSolid(dir / "temp/jump.bmp.bmp", {70, 80, 90}));
+}
+
+unsigned permissions(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(FileList, NewOutputsGetOrdinaryPermissionsAndReplacedOnesKeepTheirs)
+{
+    TempDir dir;
+    writeFile(dir / "src/new.bmp", solid({10, 20, 30}));
+    writeFile(dir / "src/old.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/old.bmp", solid({1, 1, 1}));
+    chmod((dir / "temp/old.bmp").c_str(), 0600);
+    const mode_t mask = umask(0);
+    umask(mask);
+    const RunResult r = runTool(dir.path(), {"src/", "new", "old"}, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(permissions(dir / "temp/new.bmp"), 0666u & ~mask);
+    EXPECT_EQ(permissions(dir / "temp/old.bmp"), 0600u);
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{"new.bmp", "old.bmp"}));
 }
 
 TEST(FileList, SameNameTwiceAndAnExistingOutputAreReplacedWithoutAQuestion)
