@@ -101,7 +101,7 @@ bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)
     Replacement file;
     if (!beginReplacement(path, file))
         return false;
-    static ReplacementWriter writer;  // 64 KB: kept off the stack, reused by every save
+    static ReplacementWriter writer;  // 16 KB: kept off the stack, reused by every save
     writer.target = &file;
     PACKFILE *pf = openReplacementWriter(writer);
     if (!pf) {

@@ -28,7 +28,7 @@ struct BmpSpec {
     Bytes data;                  // pixel data exactly as stored
     std::int64_t offBits = -1;   // -1: right after the palette
 };
-Bytes makeBmp(const BmpSpec &spec);
+Bytes makeBmp(const BmpSpec &fields);
 
 // Pixel data helpers. Pixels are given top row first, as one reads a picture.
 Bytes rows24(int width, int height, const std::vector<Rgb> &pixels);

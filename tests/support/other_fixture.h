@@ -15,7 +15,7 @@ struct TgaSpec {
     std::string id;
     Bytes data;                     // pixel data as stored
 };
-Bytes makeTga(const TgaSpec &spec);
+Bytes makeTga(const TgaSpec &fields);
 // Pixels as stored in a bottom-up 24-bit TGA (blue, green, red), top row given first.
 Bytes tgaPixels24(int width, int height, const std::vector<Rgb> &pixels);
 
