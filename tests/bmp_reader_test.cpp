@@ -21,16 +21,7 @@ ReaderCase loads(std::string name, Bytes file, int w, int h, std::vector<Rgb> pi
     return loadedAs(std::move(name), "bmp", std::move(file), w, h, std::move(pixels));
 }
 
-BmpSpec paletted(int w, int h, const Indices &idx)
-{
-    BmpSpec s;
-    s.width = w;
-    s.height = h;
-    s.bitCount = 8;
-    s.palette = pal;
-    s.data = rows8(w, h, idx);
-    return s;
-}
+BmpSpec paletted(int w, int h, const Indices &idx) { return paletted8(w, h, pal, idx); }
 
 BmpSpec rle(int w, int h, Bytes stream, std::uint32_t compression = 1)
 {

@@ -136,7 +136,7 @@ Bytes bmp24(int width, int height, const std::vector<Rgb> &pixels)
     return makeBmp(s);
 }
 
-Bytes bmp8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices)
+BmpSpec paletted8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices)
 {
     BmpSpec s;
     s.width = width;
@@ -144,7 +144,12 @@ Bytes bmp8(int width, int height, const std::vector<Rgb> &palette, const std::ve
     s.bitCount = 8;
     s.palette = palette;
     s.data = rows8(width, height, indices);
-    return makeBmp(s);
+    return s;
+}
+
+Bytes bmp8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices)
+{
+    return makeBmp(paletted8(width, height, palette, indices));
 }
 
 Bytes bmpRle8Stream(int width, int height, const std::vector<Rgb> &palette, const Bytes &stream)

@@ -37,6 +37,7 @@ Bytes rows8(int width, int height, const std::vector<std::uint8_t> &indices);
 Bytes rle8(int width, int height, const std::vector<std::uint8_t> &indices);
 
 // Common fixtures.
+BmpSpec paletted8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);
 Bytes bmp24(int width, int height, const std::vector<Rgb> &pixels);
 Bytes bmp8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);
 Bytes bmpRle8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);
