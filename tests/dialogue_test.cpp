@@ -168,6 +168,17 @@ TEST(Dialogue, UnreadableFrameCountsAsMissing)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
 }
 
+TEST(Dialogue, OnATerminalThePauseWaitsForOneKey)
+{
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
+    const RunResult r = runOnTerminal(dir.path(), "walk\n1\n", "Press any key to continue . . . ", "x");
+    EXPECT_EQ(r.status, 0);
+    // A terminal shows line ends as CR LF; one key, with no Enter, ends the pause.
+    EXPECT_NE(r.out.find("***Completed Successfully***\r\n\r\nPress any key to continue . . . "), std::string::npos) << r.out;
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
+}
+
 // --- the overwrite question -------------------------------------------
 
 struct OverwriteCase {

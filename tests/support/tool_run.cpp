@@ -183,3 +183,56 @@ Picture readOutput(const std::string &path)
                                                  << describe(p.pixels[i]) << ", expected " << describe(expected[i]);
     return ::testing::AssertionSuccess();
 }
+
+#include <pty.h>
+#include <chrono>
+
+RunResult runOnTerminal(const std::string &dir, const std::string &typed, const std::string &waitFor,
+                        const std::string &then)
+{
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(120);
+        unsetenv("DISPLAY");
+        std::string binary = SPRITECONV_BINARY;
+        char *argv[] = {binary.data(), nullptr};
+        execv(binary.c_str(), argv);
+        _exit(121);
+    }
+    RunResult result;
+    if (write(master, typed.data(), typed.size()) < 0)
+        throw std::runtime_error("cannot type on the terminal");
+    bool sentRest = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            close(master);
+            result.status = -1;
+            return result;
+        }
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;  // the tool closed the terminal: it has ended
+            result.out.append(buf, static_cast<size_t>(n));
+        }
+        if (!sentRest && result.out.find(waitFor) != std::string::npos) {
+            sentRest = true;
+            if (write(master, then.data(), then.size()) < 0)
+                break;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}

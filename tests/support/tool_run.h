@@ -53,3 +53,10 @@ Picture readOutput(const std::string &path);
 
 // Passes when the output at path is a w x h picture with these pixels.
 ::testing::AssertionResult outputIs(const std::string &path, int width, int height, const std::vector<Rgb> &expected);
+
+// Runs the tool on a pseudo-terminal, as in a terminal window: types
+// `typed`, waits until `waitFor` has been printed, then types `then`.
+// Returns everything printed (line ends as the terminal shows them) and the
+// exit status; status -1 when the tool did not end within a few seconds.
+RunResult runOnTerminal(const std::string &dir, const std::string &typed, const std::string &waitFor,
+                        const std::string &then);
