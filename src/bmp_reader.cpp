@@ -174,10 +174,12 @@ std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, co
     std::size_t x = 0, y = 0;
     // Writes n pixels at the position, keeping only those inside the row.
     auto put = [&](std::size_t n, auto pixelAt) {
-        const std::size_t kept = x < w ? std::min(n, w - x) : 0;
-        unsigned char *row = pixels.data() + y * w + x;
-        for (std::size_t i = 0; i < kept; ++i)
-            row[i] = pixelAt(i);
+        if (x < w) {
+            unsigned char *at = pixels.data() + y * w + x;
+            const std::size_t kept = std::min(n, w - x);
+            for (std::size_t i = 0; i < kept; ++i)
+                at[i] = pixelAt(i);
+        }
         x += n;
     };
     while (end - p >= 2 && y < h) {
