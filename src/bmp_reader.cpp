@@ -275,17 +275,15 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     // A clean stream goes to the library as it is; any other is rewritten.
     const unsigned char *stream = file.data() + l.dataStart, *streamEnd = file.data() + file.size();
     const std::size_t cleanLength = rle ? cleanRleLength(l, stream, streamEnd) : 0;
-    std::vector<unsigned char> data;
-    if (cleanLength > 0) {
-        data.assign(stream, stream + cleanLength);
-    } else if (rle) {
-        encodeRle8(l, decodeRle(l, stream, streamEnd), data);
+    std::vector<unsigned char> rewritten;
+    if (rle && cleanLength == 0) {
+        encodeRle8(l, decodeRle(l, stream, streamEnd), rewritten);
         l.bitCount = 8;
         l.compression = bi_rle8;
     }
 
     copy.clear();
-    copy.reserve(fileHeaderSize + infoHeaderSize + 12 + paletteBytes + (rle ? data.size() : rowBytes(l) * l.height));
+    copy.reserve(fileHeaderSize + infoHeaderSize + 12 + paletteBytes + (rle ? cleanLength + rewritten.size() : rowBytes(l) * l.height));
     // The library reads exactly offBits - 54 bytes of palette before the
     // pixels, and for bit fields the three masks instead.
     const std::uint32_t offBits = static_cast<std::uint32_t>(fileHeaderSize + infoHeaderSize + (masks ? 12 : paletteBytes));
@@ -317,8 +315,10 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
         }
     }
 
-    if (rle)
-        copy.insert(copy.end(), data.begin(), data.end());
+    if (cleanLength > 0)
+        copy.insert(copy.end(), stream, stream + cleanLength);
+    else if (rle)
+        copy.insert(copy.end(), rewritten.begin(), rewritten.end());
     else
         copyRows(l, file, copy);
 

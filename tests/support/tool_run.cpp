@@ -1,6 +1,7 @@
 #include "tool_run.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,9 +185,6 @@ Picture readOutput(const std::string &path)
                                                  << describe(p.pixels[i]) << ", expected " << describe(expected[i]);
     return ::testing::AssertionSuccess();
 }
-
-#include <pty.h>
-#include <chrono>
 
 RunResult runOnTerminal(const std::string &dir, const std::string &typed, const std::string &waitFor,
                         const std::string &then)
