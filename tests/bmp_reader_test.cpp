@@ -2,6 +2,7 @@
 // the verdict, refused or loaded with these dimensions and pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "bmp_fixture.h"
@@ -53,6 +54,131 @@ Bytes with(BmpSpec s, const std::function<void(BmpSpec &)> &change)
 {
     change(s);
     return makeBmp(s);
+}
+
+// A bit-field layout: masks, bit count, where the masks are stored.
+struct Shape {
+    std::string name;
+    std::uint16_t bits;
+    std::uint32_t r, g, b, a;
+    std::uint32_t headerSize = 40;
+    std::uint32_t compression = 3;
+};
+
+unsigned shiftOf(std::uint32_t mask)
+{
+    unsigned n = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+// What a channel of value v under this mask shows: v x 255 / max, rounded,
+// where max is the mask shifted down.
+std::uint8_t expanded(std::uint32_t mask, std::uint32_t v)
+{
+    const std::uint32_t max = mask >> shiftOf(mask);
+    return max == 0 ? 0 : static_cast<std::uint8_t>(std::lround(v * 255.0 / max));
+}
+
+// A 3x2 picture in the shape, each channel spanning its range (full, empty,
+// halfway and between), alpha on in some pixels so that it must be dropped;
+// and the pixels it shows.
+std::pair<BmpSpec, std::vector<Rgb>> bitFieldPicture(const Shape &sh)
+{
+    std::vector<std::uint64_t> values;
+    std::vector<Rgb> want;
+    auto level = [](std::uint32_t mask, int i) {
+        const std::uint32_t max = mask >> shiftOf(mask);
+        const std::uint32_t levels[] = {max, 0, max / 2, max / 3, 1, max / 3 * 2};
+        return levels[i % 6] & max;
+    };
+    for (int i = 0; i < 6; ++i) {
+        const std::uint32_t r = level(sh.r, i), g = level(sh.g, i + 2), b = level(sh.b, i + 4), a = level(sh.a, i % 2 ? 0 : 1);
+        const std::uint32_t pixel = r << shiftOf(sh.r) | g << shiftOf(sh.g) | b << shiftOf(sh.b) | a << shiftOf(sh.a);
+        values.push_back(pixel);
+        auto under = [&](std::uint32_t mask) { return expanded(mask, (pixel & mask) >> shiftOf(mask)); };
+        want.push_back(through16({under(sh.r), under(sh.g), under(sh.b)}));
+    }
+    BmpSpec s;
+    s.width = 3;
+    s.height = 2;
+    s.bitCount = sh.bits;
+    s.compression = sh.compression;
+    s.headerSize = sh.headerSize;
+    s.masks = {sh.r, sh.g, sh.b};
+    if (sh.compression == 6 || sh.headerSize >= 56)
+        s.masks.push_back(sh.a);
+    s.data = rowsOf(3, 2, sh.bits, values);
+    return {s, want};
+}
+
+void bitFieldCases(std::vector<ReaderCase> &t)
+{
+    const std::vector<Shape> shapes = {
+        {"Bitfields231At16", 16, 0x30, 0x0E, 0x01, 0},
+        {"Bitfields11_11_10At32", 32, 0xFFE00000, 0x001FFC00, 0x000003FF, 0},
+        {"Bitfields10_10_10_2At32V5", 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, 124},
+        {"Bitfields2_10_10_10At32V4", 32, 0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000, 108},
+        {"ChannelsInTheTopBitsAt16", 16, 0xF000, 0x0F00, 0x00F0, 0},
+        {"ChannelsInTheTopBitsAt32", 32, 0xFF000000, 0x00FF0000, 0x0000FF00, 0},
+        {"X8B8G8R8", 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0},
+        {"B5G6R5In52ByteHeader", 16, 0x001F, 0x07E0, 0xF800, 0, 52},
+        {"A4R4G4B4In56ByteHeader", 16, 0x0F00, 0x00F0, 0x000F, 0xF000, 56},
+        {"A1R9G2B4AlphaBitfields", 16, 0x7FC0, 0x0030, 0x000F, 0x8000, 40, 6},
+        {"A4R4G4B4AlphaBitfieldsV5", 16, 0x0F00, 0x00F0, 0x000F, 0xF000, 124, 6},
+        {"A1R5G5B5WithAlphaMask", 16, 0x7C00, 0x03E0, 0x001F, 0x8000, 56},
+        {"A8R8G8B8WithAlphaMask", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 124},
+        {"A8R8G8B8AlphaBitfields", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 40, 6},
+        {"GreenMaskAloneDiffersFrom555", 16, 0x7C00, 0x03C0, 0x001F, 0},
+        {"ZeroRedMaskGivesNoRed", 16, 0, 0xFF00, 0x00FF, 0},
+        {"AllMasksZeroGiveBlack", 32, 0, 0, 0, 0},
+        {"MasksWithHoles", 16, 0xA000, 0x0D80, 0x0013, 0},
+        {"OneBitChannelsAt32", 32, 0x80000000, 0x00010000, 0x00000001, 0},
+        {"SixteenBitChannelAt32", 32, 0xFFFF0000, 0x0000FF00, 0x000000FF, 0},
+        {"OverlappingMasks", 16, 0xFF00, 0x0FF0, 0x00FF, 0},
+    };
+    for (const Shape &sh : shapes) {
+        const auto [spec, want] = bitFieldPicture(sh);
+        t.push_back(loads(sh.name, makeBmp(spec), 3, 2, want));
+    }
+
+    // Anchors for the scaling: 11-bit 61 is 7.6, 10-bit 31 is 7.73 and
+    // 11-bit 29 is 3.61, which round up across a step of the working depth.
+    BmpSpec s;
+    s.width = 2;
+    s.height = 1;
+    s.bitCount = 32;
+    s.compression = 3;
+    s.masks = {0xFFE00000, 0x001FFC00, 0x000003FF};
+    s.data = rowsOf(2, 1, 32, {61u << 21 | 29u << 10 | 31u, 2047u << 21 | 1023u << 10 | 1023u});
+    t.push_back(loads("BitfieldsScaleWithRounding", makeBmp(s), 2, 1, {through16({8, 4, 8}), through16({255, 127, 255})}));
+    BmpSpec s231 = s;
+    s231.bitCount = 16;
+    s231.masks = {0x30, 0x0E, 0x01};
+    s231.data = rowsOf(2, 1, 16, {0x10 | 0x04 | 0x01, 0x20 | 0x0A | 0xFFC0});
+    t.push_back(loads("Bitfields231Values", makeBmp(s231), 2, 1, {through16({85, 73, 255}), through16({170, 182, 0})}));
+
+    // Bits of a mask beyond a 16-bit pixel are never set in it.
+    const auto [p555, want555] = bitFieldPicture({"", 16, 0x7C00, 0x03E0, 0x001F, 0});
+    t.push_back(loads("MaskBitsAboveSixteenBitPixelsAreIgnored", with(p555, [](BmpSpec &b) {
+                          b.masks = {0xFFFF7C00, 0x000303E0, 0x0100001F};
+                      }), 3, 2, want555));
+    const auto [p11, want11] = bitFieldPicture(shapes[1]);
+    t.push_back(loads("RepackedTopDown", with(p11, [](BmpSpec &b) { b.height = -2; b.data = flipRows(b.data, 2); }), 3, 2, want11));
+    t.push_back(loads("RepackedShortDataIsBlack", with(p11, [](BmpSpec &b) { b.data.resize(12 + 4); }), 3, 2,
+                      {want11[0], Rgb{}, Rgb{}, want11[3], want11[4], want11[5]}));
+
+    t.push_back(refused("AlphaBitfieldsAt24Bits", with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 24; b.masks.push_back(0); })));
+    t.push_back(refused("AlphaBitfieldsAt8Bits", with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 8; b.masks.push_back(0); })));
+    t.push_back(refused("AlphaBitfieldsInOs2Header", with(p11, [](BmpSpec &b) { b.compression = 6; b.headerSize = 64; })));
+    const Bytes alpha = makeBmp(bitFieldPicture(shapes[9]).first);
+    t.push_back(refused("AlphaBitfieldsMasksCutShort", Bytes(alpha.begin(), alpha.begin() + 14 + 40 + 14)));
+    t.push_back(refused("JpegInside", with(p11, [](BmpSpec &b) { b.compression = 4; b.bitCount = 0; b.masks.clear(); })));
+    t.push_back(refused("PngInside", with(p11, [](BmpSpec &b) { b.compression = 5; b.bitCount = 0; b.masks.clear(); })));
+    t.push_back(refused("CompressionFourIsJpegInWindowsHeaders", with(p11, [](BmpSpec &b) { b.compression = 4; b.bitCount = 24; b.masks.clear(); })));
 }
 
 std::vector<ReaderCase> cases()
@@ -149,11 +275,7 @@ std::vector<ReaderCase> cases()
                           s.height = -2;
                           s.data = flipRows(d565, 2);
                       }), 2, 2, shown565));
-    t.push_back(refused("BitfieldsMasksTheLibraryCannotMap", with(p16, [&](BmpSpec &s) {
-                            s.compression = 3;
-                            s.masks = {0xF000, 0xF00, 0xF0};
-                            s.data = d555;
-                        })));
+    bitFieldCases(t);
 
     BmpSpec p4;
     p4.width = 3;
@@ -213,7 +335,7 @@ std::vector<ReaderCase> cases()
     t.push_back(refused("OverPixelLimit", with(p8, [](BmpSpec &s) { s.width = 1; s.height = 1 << 28; })));
     t.push_back(refused("Rle8HugeClaim", with(rle(5, 3, {0, 1}), [](BmpSpec &s) { s.width = 30000; s.height = 30000; })));
     t.push_back(refused("Os2v1SizeWraps", with(p24, [](BmpSpec &s) { s.headerSize = 12; s.width = 65535; s.height = 65535; })));
-    for (std::uint16_t bits : {0, 2, 3, 7, 48, 64})
+    for (std::uint16_t bits : {0, 3, 7, 12, 48, 128})
         t.push_back(refused("BitCount" + std::to_string(bits), with(p8, [&](BmpSpec &s) { s.bitCount = bits; })));
     for (std::uint32_t c : {4u, 5u, 6u, 99u})
         t.push_back(refused("Compression" + std::to_string(c), with(p8, [&](BmpSpec &s) { s.compression = c; })));

@@ -27,8 +27,8 @@ const std::map<std::string, std::string> expected = {
     {"bmpsuite/g/rgb16.bmp", "rgb16"}, {"bmpsuite/g/rgb16bfdef.bmp", "rgb16"}, {"bmpsuite/g/rgb16-565.bmp", "rgb565"},
     {"bmpsuite/g/rgb16-565pal.bmp", "rgb565"}, {"bmpsuite/g/rgb24.bmp", "rgb24"}, {"bmpsuite/g/rgb24pal.bmp", "rgb24"},
     {"bmpsuite/g/rgb32.bmp", "rgb24"}, {"bmpsuite/g/rgb32bfdef.bmp", "rgb24"},
-    // Bit fields with red in the top byte: a pixel format the library's decoder has no case for.
-    {"bmpsuite/g/rgb32bf.bmp", "refused"},
+    // Bit fields with red in the top byte and green in bits 4 to 11, repacked before the library sees them.
+    {"bmpsuite/g/rgb32bf.bmp", "rgb24"},
 };
 
 std::string verdictFor(const std::string &relative, const std::map<std::string, std::string> &table)

@@ -4,11 +4,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bmp_layouts.h"
 #include "reader_limits.h"
 
 namespace {
 
-enum Compression : std::uint32_t { bi_rgb = 0, bi_rle8 = 1, bi_rle4 = 2, bi_bitfields = 3 };
+enum Compression : std::uint32_t {
+    bi_rgb = 0,
+    bi_rle8 = 1,
+    bi_rle4 = 2,
+    bi_bitfields = 3,
+    bi_alphabitfields = 6,  // Windows CE: four masks after a 40-byte header
+    os2_rle24 = 0x10004,    // OS/2 2.x's 4, kept apart from Windows' 4 (JPEG)
+};
 
 const std::size_t fileHeaderSize = 14;
 const std::size_t infoHeaderSize = 40;
@@ -23,7 +31,7 @@ struct Layout {
     std::size_t paletteStart = 0;  // file offset of the first palette entry
     std::size_t paletteEntrySize = 4;
     std::size_t paletteEntries = 0;
-    std::size_t masksStart = 0;    // file offset of the three bit-field masks
+    ChannelMasks masks;            // bit fields only
     std::size_t dataStart = 0;     // file offset of the pixel data
 };
 
@@ -35,13 +43,16 @@ bool bitCountFits(unsigned bits, std::uint32_t compression)
 {
     switch (compression) {
     case bi_rgb:
-        return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
     case bi_rle8:
         return bits == 8;
     case bi_rle4:
         return bits == 4;
     case bi_bitfields:
+    case bi_alphabitfields:
         return bits == 16 || bits == 32;
+    case os2_rle24:
+        return bits == 24;
     default:
         return false;
     }
@@ -71,30 +82,33 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
         height = static_cast<std::int32_t>(readLe32(h + 8));
         out.bitCount = readLe16(h + 14);
         out.compression = headerSize >= 20 ? readLe32(h + 16) : bi_rgb;
-        // OS/2 2.x uses 3 for Huffman and 4 for RLE24, neither of which we read.
-        if (isOs2v2Header(headerSize) && out.compression > bi_rle4)
-            return false;
+        // OS/2 2.x uses 3 for Huffman, which we do not read, and 4 for RLE24.
+        if (isOs2v2Header(headerSize) && out.compression > bi_rle4) {
+            if (out.compression != 4)
+                return false;
+            out.compression = os2_rle24;
+        }
     }
     out.topDown = height < 0;
     if (out.topDown)
         height = -height;
     if (!pictureFits(width, height) || !bitCountFits(out.bitCount, out.compression))
         return false;
-    if (out.topDown && (out.compression == bi_rle8 || out.compression == bi_rle4))
+    if (out.topDown && (out.compression == bi_rle8 || out.compression == bi_rle4 || out.compression == os2_rle24))
         return false;
     out.width = static_cast<std::uint32_t>(width);
     out.height = static_cast<std::uint32_t>(height);
 
     std::size_t headersEnd = fileHeaderSize + headerSize;
-    if (out.compression == bi_bitfields) {
-        if (headerSize == 40) {
-            out.masksStart = headersEnd;
-            headersEnd += 12;
-        } else {
-            out.masksStart = fileHeaderSize + 40;
-        }
+    if (out.compression == bi_bitfields || out.compression == bi_alphabitfields) {
+        // Larger headers hold the masks; a 40-byte one is followed by them.
+        const std::size_t masksStart = fileHeaderSize + 40;
+        if (headerSize == 40)
+            headersEnd += out.compression == bi_alphabitfields ? 16 : 12;
         if (file.size() < headersEnd)
             return false;
+        out.masks = {readLe32(d + masksStart), readLe32(d + masksStart + 4), readLe32(d + masksStart + 8)};
+        out.compression = bi_bitfields;  // alpha is dropped, so its mask is not needed
     }
     if (offBits < headersEnd || offBits > file.size())
         return false;
@@ -241,7 +255,7 @@ void encodeRle8(const Layout &l, const std::vector<unsigned char> &pixels, std::
     }
 }
 
-std::size_t rowBytes(const Layout &l) { return ((static_cast<std::size_t>(l.width) * l.bitCount + 31) / 32) * 4; }
+std::size_t rowBytes(const Layout &l) { return bmpRowBytes(l.width, l.bitCount); }
 
 // Uncompressed rows, bottom row first, padded with zeros where the file is short.
 void copyRows(const Layout &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
@@ -260,6 +274,28 @@ void copyRows(const Layout &l, const std::vector<unsigned char> &file, std::vect
     }
 }
 
+// Rewrites a layout the library's decoder has no case for as rows it reads,
+// and makes the layout describe them. False when the library reads the
+// layout as it is.
+bool repackForLibrary(Layout &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &rows)
+{
+    const unsigned char *data = file.data() + l.dataStart;
+    const StoredPixels in{data, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
+    if (l.compression == os2_rle24)
+        decodeRle24(l.width, l.height, data, file.data() + file.size(), rows);
+    else if (l.bitCount == 2)
+        unpackTwoBits(in, rows);
+    else if (l.bitCount == 64)
+        repackSixtyFourBits(in, rows);
+    else if (l.compression == bi_bitfields && !libraryReadsMasks(l.bitCount, l.masks))
+        repackBitFields(in, l.masks, rows);
+    else
+        return false;
+    l.bitCount = l.bitCount == 2 ? 4 : 24;
+    l.compression = bi_rgb;
+    return true;
+}
+
 } // namespace
 
 bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
@@ -268,6 +304,8 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     if (!parse(file, l))
         return false;
 
+    std::vector<unsigned char> repacked;
+    const bool repack = repackForLibrary(l, file, repacked);
     const bool rle = l.compression == bi_rle8 || l.compression == bi_rle4;
     const bool masks = l.compression == bi_bitfields;
     const std::size_t paletteBytes = l.paletteEntries * 4;
@@ -307,7 +345,8 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     putLe32(copy, 0);
 
     if (masks) {
-        copy.insert(copy.end(), file.begin() + l.masksStart, file.begin() + l.masksStart + 12);
+        for (std::uint32_t mask : {l.masks.red, l.masks.green, l.masks.blue})
+            putLe32(copy, mask);
     } else {
         for (std::size_t i = 0; i < l.paletteEntries; ++i) {
             const unsigned char *e = file.data() + l.paletteStart + i * l.paletteEntrySize;
@@ -315,7 +354,9 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
         }
     }
 
-    if (cleanLength > 0)
+    if (repack)
+        copy.insert(copy.end(), repacked.begin(), repacked.end());
+    else if (cleanLength > 0)
         copy.insert(copy.end(), stream, stream + cleanLength);
     else if (rle)
         copy.insert(copy.end(), rewritten.begin(), rewritten.end());

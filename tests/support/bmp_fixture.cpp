@@ -108,6 +108,25 @@ Bytes rows8(int width, int height, const std::vector<std::uint8_t> &indices)
     return data;
 }
 
+Bytes rowsOf(int width, int height, unsigned bitCount, const std::vector<std::uint64_t> &values)
+{
+    const size_t stride = (static_cast<size_t>(width) * bitCount + 31) / 32 * 4;
+    Bytes data(stride * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t *row = data.data() + stride * static_cast<size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint64_t v = values[static_cast<size_t>(y * width + x)];
+            const size_t bit = static_cast<size_t>(x) * bitCount;
+            if (bitCount < 8)
+                row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - bitCount - bit % 8));
+            else
+                for (unsigned i = 0; i < bitCount / 8; ++i)
+                    row[bit / 8 + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    }
+    return data;
+}
+
 Bytes rle8(int width, int height, const std::vector<std::uint8_t> &indices)
 {
     Bytes data;

@@ -24,7 +24,7 @@ struct BmpSpec {
     std::uint32_t compression = 0;
     std::vector<Rgb> palette;    // written as 4-byte entries (3 for a 12-byte header)
     std::int64_t colorsUsed = -1;  // -1: palette.size()
-    std::vector<std::uint32_t> masks;  // bit fields: after a 40-byte header, inside larger ones
+    std::vector<std::uint32_t> masks;  // bit fields (red, green, blue, alpha): after a 40-byte header, inside larger ones
     Bytes data;                  // pixel data exactly as stored
     std::int64_t offBits = -1;   // -1: right after the palette
 };
@@ -33,6 +33,9 @@ Bytes makeBmp(const BmpSpec &fields);
 // Pixel data helpers. Pixels are given top row first, as one reads a picture.
 Bytes rows24(int width, int height, const std::vector<Rgb> &pixels);
 Bytes rows8(int width, int height, const std::vector<std::uint8_t> &indices);
+// Pixel values at any bit count: below 8 bits packed from the high bits of
+// each byte, from 8 bits up little-endian; rows padded to 4 bytes.
+Bytes rowsOf(int width, int height, unsigned bitCount, const std::vector<std::uint64_t> &values);
 // A plain RLE8 stream: runs within rows, end of line, end of bitmap.
 Bytes rle8(int width, int height, const std::vector<std::uint8_t> &indices);
 

@@ -1,0 +1,203 @@
+#include "bmp_layouts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "reader_limits.h"
+
+namespace {
+
+// The stored row that is y-th from the bottom, read as zeros where the file
+// is short of it.
+const unsigned char *storedRow(const StoredPixels &in, std::size_t y, std::vector<unsigned char> &scratch)
+{
+    const std::size_t stride = bmpRowBytes(in.width, in.bitCount);
+    const std::size_t from = (in.topDown ? in.height - 1 - y : y) * stride;
+    if (from <= in.size && in.size - from >= stride)
+        return in.data + from;
+    scratch.assign(stride, 0);
+    if (from < in.size)
+        std::memcpy(scratch.data(), in.data + from, in.size - from);
+    return scratch.data();
+}
+
+// Appends one zeroed output row and returns it.
+unsigned char *newRow(std::vector<unsigned char> &out, std::size_t stride)
+{
+    out.resize(out.size() + stride, 0);
+    return out.data() + out.size() - stride;
+}
+
+// One channel of a bit-field pixel, scaled to 8 bits.
+class Channel {
+public:
+    Channel(std::uint32_t mask)
+    {
+        if (mask == 0)
+            return;
+        while (!(mask & 1)) {
+            mask >>= 1;
+            ++shift_;
+        }
+        max_ = mask;
+        if (max_ <= 0xFFFF) {
+            table_.resize(max_ + 1);
+            for (std::uint32_t v = 0; v <= max_; ++v)
+                table_[v] = scaled(v);
+        }
+    }
+
+    unsigned char of(std::uint32_t pixel) const
+    {
+        const std::uint32_t v = (pixel >> shift_) & max_;
+        return table_.empty() ? scaled(v) : table_[v];
+    }
+
+private:
+    // round(v * 255 / max); 0 for an empty mask.
+    unsigned char scaled(std::uint32_t v) const
+    {
+        if (max_ == 0)
+            return 0;
+        return static_cast<unsigned char>((std::uint64_t(v) * 255 + max_ / 2) / max_);
+    }
+
+    unsigned shift_ = 0;
+    std::uint32_t max_ = 0;  // the mask shifted down to bit 0
+    std::vector<unsigned char> table_;
+};
+
+// 8-bit sRGB for each linear value 0..8192 (1.0) of a 64-bit pixel.
+std::array<unsigned char, 8193> linearToSrgb()
+{
+    std::array<unsigned char, 8193> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const double v = static_cast<double>(i) / 8192.0;
+        const double s = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+        table[i] = static_cast<unsigned char>(std::lround(std::clamp(s, 0.0, 1.0) * 255.0));
+    }
+    return table;
+}
+
+} // namespace
+
+std::size_t bmpRowBytes(std::size_t width, unsigned bitCount)
+{
+    return static_cast<std::size_t>((std::uint64_t(width) * bitCount + 31) / 32 * 4);
+}
+
+bool libraryReadsMasks(unsigned bitCount, const ChannelMasks &m)
+{
+    if (bitCount == 16)
+        return m.blue == 0x1F && ((m.red == 0x7C00 && m.green == 0x3E0) || (m.red == 0xF800 && m.green == 0x7E0));
+    return bitCount == 32 && m.red == 0xFF0000 && m.green == 0xFF00 && m.blue == 0xFF;
+}
+
+void repackBitFields(const StoredPixels &in, const ChannelMasks &masks, std::vector<unsigned char> &out)
+{
+    const bool wide = in.bitCount == 32;
+    const std::uint32_t within = wide ? 0xFFFFFFFFu : 0xFFFFu;
+    const Channel red(masks.red & within), green(masks.green & within), blue(masks.blue & within);
+    const std::size_t stride = bmpRowBytes(in.width, 24);
+    std::vector<unsigned char> scratch;
+    out.reserve(out.size() + stride * in.height);
+    for (std::size_t y = 0; y < in.height; ++y) {
+        const unsigned char *from = storedRow(in, y, scratch);
+        unsigned char *to = newRow(out, stride);
+        for (std::size_t x = 0; x < in.width; ++x, to += 3) {
+            const std::uint32_t pixel = wide ? readLe32(from + 4 * x) : readLe16(from + 2 * x);
+            to[0] = blue.of(pixel);
+            to[1] = green.of(pixel);
+            to[2] = red.of(pixel);
+        }
+    }
+}
+
+void unpackTwoBits(const StoredPixels &in, std::vector<unsigned char> &out)
+{
+    const std::size_t stride = bmpRowBytes(in.width, 4);
+    std::vector<unsigned char> scratch;
+    out.reserve(out.size() + stride * in.height);
+    for (std::size_t y = 0; y < in.height; ++y) {
+        const unsigned char *from = storedRow(in, y, scratch);
+        unsigned char *to = newRow(out, stride);
+        for (std::size_t x = 0; x < in.width; ++x) {
+            const unsigned index = (from[x / 4] >> (6 - 2 * (x % 4))) & 3;
+            to[x / 2] |= static_cast<unsigned char>(x % 2 ? index : index << 4);
+        }
+    }
+}
+
+void repackSixtyFourBits(const StoredPixels &in, std::vector<unsigned char> &out)
+{
+    static const std::array<unsigned char, 8193> srgb = linearToSrgb();
+    auto channel = [](const unsigned char *p) {
+        const int v = static_cast<std::int16_t>(readLe16(p));
+        return srgb[static_cast<std::size_t>(std::clamp(v, 0, 8192))];
+    };
+    const std::size_t stride = bmpRowBytes(in.width, 24);
+    std::vector<unsigned char> scratch;
+    out.reserve(out.size() + stride * in.height);
+    for (std::size_t y = 0; y < in.height; ++y) {
+        const unsigned char *from = storedRow(in, y, scratch);
+        unsigned char *to = newRow(out, stride);
+        for (std::size_t x = 0; x < in.width; ++x, from += 8, to += 3) {
+            to[0] = channel(from);
+            to[1] = channel(from + 2);
+            to[2] = channel(from + 4);
+        }
+    }
+}
+
+void decodeRle24(std::size_t width, std::size_t height, const unsigned char *p, const unsigned char *end,
+                 std::vector<unsigned char> &out)
+{
+    const std::size_t stride = bmpRowBytes(width, 24);
+    const std::size_t start = out.size();
+    out.resize(start + stride * height, 0);
+    std::size_t x = 0, y = 0;
+    // Writes n pixels from the position on, keeping only those inside the row.
+    auto put = [&](std::size_t n, auto pixelAt) {
+        if (x < width) {
+            unsigned char *at = out.data() + start + y * stride + x * 3;
+            const std::size_t kept = std::min(n, width - x);
+            for (std::size_t i = 0; i < kept; ++i)
+                std::memcpy(at + 3 * i, pixelAt(i), 3);
+        }
+        x += n;
+    };
+    while (end - p >= 2 && y < height) {
+        const unsigned count = p[0], value = p[1];
+        if (count > 0) {  // a run: the count, then one blue, green, red pixel
+            if (end - p < 4)
+                break;
+            const unsigned char *pixel = p + 1;
+            put(count, [&](std::size_t) { return pixel; });
+            p += 4;
+            continue;
+        }
+        p += 2;
+        if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (end - p < 2)
+                break;
+            x += p[0];
+            y += p[1];
+            p += 2;
+        } else {
+            const std::size_t bytes = std::size_t(value) * 3;
+            const std::size_t padded = (bytes + 1) & ~std::size_t(1);
+            const std::size_t whole = std::min<std::size_t>(bytes, static_cast<std::size_t>(end - p)) / 3;
+            put(whole, [&](std::size_t i) { return p + 3 * i; });
+            if (static_cast<std::size_t>(end - p) < padded)
+                break;
+            p += padded;
+        }
+    }
+}
