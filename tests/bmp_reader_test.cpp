@@ -181,6 +181,124 @@ void bitFieldCases(std::vector<ReaderCase> &t)
     t.push_back(refused("CompressionFourIsJpegInWindowsHeaders", with(p11, [](BmpSpec &b) { b.compression = 4; b.bitCount = 24; b.masks.clear(); })));
 }
 
+// Rows of 3-byte pixels for RLE24 streams.
+Bytes bgr(std::initializer_list<Rgb> pixels)
+{
+    Bytes out;
+    for (const Rgb &c : pixels)
+        out.insert(out.end(), {c.b, c.g, c.r});
+    return out;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+BmpSpec rle24(int w, int h, Bytes stream)
+{
+    BmpSpec s;
+    s.headerSize = 64;
+    s.width = w;
+    s.height = h;
+    s.bitCount = 24;
+    s.compression = 4;
+    s.data = std::move(stream);
+    return s;
+}
+
+void twoBitCases(std::vector<ReaderCase> &t)
+{
+    // Windows CE's 4-colour pictures; 5 pixels leave a part-filled byte.
+    const std::vector<Rgb> four = {{10, 20, 30}, {250, 240, 230}, {200, 30, 40}, {20, 180, 60}};
+    const Indices idx = {0, 1, 2, 3, 1, 3, 2, 1, 0, 2};
+    BmpSpec p2;
+    p2.width = 5;
+    p2.height = 2;
+    p2.bitCount = 2;
+    p2.palette = four;
+    p2.data = rowsOf(5, 2, 2, {0, 1, 2, 3, 1, 3, 2, 1, 0, 2});
+    t.push_back(loads("Pal2", makeBmp(p2), 5, 2, shown(four, idx)));
+    t.push_back(loads("Pal2TopDown", with(p2, [](BmpSpec &s) { s.height = -2; s.data = flipRows(s.data, 2); }), 5, 2, shown(four, idx)));
+    t.push_back(loads("Pal2Os2v1", with(p2, [](BmpSpec &s) { s.headerSize = 12; }), 5, 2, shown(four, idx)));
+    t.push_back(loads("Pal2ThreeColoursUsed", with(p2, [&](BmpSpec &s) { s.palette.resize(3); }), 5, 2,
+                      shown({four[0], four[1], four[2]}, idx)));
+    t.push_back(loads("Pal2ShortDataIsIndexZero", with(p2, [](BmpSpec &s) { s.data.resize(5); }), 5, 2,
+                      shown(four, {0, 1, 2, 3, 0, 3, 2, 1, 0, 2})));
+    t.push_back(loads("Pal2WideRow", with(p2, [](BmpSpec &s) {
+                          s.width = 17;
+                          s.height = 1;
+                          s.data = rowsOf(17, 1, 2, {3, 2, 1, 0, 0, 1, 2, 3, 3, 3, 0, 0, 1, 1, 2, 2, 1});
+                      }), 17, 1, shown(four, {3, 2, 1, 0, 0, 1, 2, 3, 3, 3, 0, 0, 1, 1, 2, 2, 1})));
+    t.push_back(refused("Pal2Rle", with(p2, [](BmpSpec &s) { s.compression = 1; })));
+}
+
+void sixtyFourBitCases(std::vector<ReaderCase> &t)
+{
+    // Linear light, 8192 = 1.0, into sRGB: 0.5 is 187.5, 0.25 is 136.96,
+    // 1000/8192 is 97.97, 100/8192 is 28.88, and 25/8192 (below the linear
+    // toe) is 12.92 x 25/8192 x 255 = 10.05. Out of range values are clamped.
+    auto px = [](int b, int g, int r, int a) {
+        auto u = [](int v) { return std::uint64_t(static_cast<std::uint16_t>(static_cast<std::int16_t>(v))); };
+        return u(b) | u(g) << 16 | u(r) << 32 | u(a) << 48;
+    };
+    BmpSpec p64;
+    p64.width = 3;
+    p64.height = 2;
+    p64.bitCount = 64;
+    p64.data = rowsOf(3, 2, 64, {px(0, 4096, 8192, 8192), px(2048, 1000, 100, 0), px(25, 0, 6000, -8192),
+                                  px(-100, 12000, 32767, 100), px(8192, 8192, 8192, 8192), px(-32768, 8000, 1, 4096)});
+    const std::vector<Rgb> want = {through16({255, 188, 0}),  through16({29, 98, 137}),  through16({222, 0, 10}),
+                                   through16({255, 255, 0}),  through16({255, 255, 255}), through16({0, 252, 0})};
+    t.push_back(loads("Rgba64", makeBmp(p64), 3, 2, want));
+    t.push_back(loads("Rgba64TopDownV5", with(p64, [](BmpSpec &s) {
+                          s.headerSize = 124;
+                          s.height = -2;
+                          s.data = flipRows(s.data, 2);
+                      }), 3, 2, want));
+    t.push_back(loads("Rgba64ShortDataIsBlack", with(p64, [](BmpSpec &s) { s.data.resize(24 + 8); }), 3, 2,
+                      {want[0], Rgb{}, Rgb{}, want[3], want[4], want[5]}));
+    t.push_back(refused("Rgba64Bitfields", with(p64, [](BmpSpec &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
+}
+
+void rle24Cases(std::vector<ReaderCase> &t)
+{
+    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, grey{120, 130, 140}, dark{3, 6, 9};
+    auto shownAt16 = [](std::initializer_list<Rgb> pixels) {
+        std::vector<Rgb> out;
+        for (const Rgb &c : pixels)
+            out.push_back(through16(c));
+        return out;
+    };
+    // Bottom row: a run of 4; top row: an absolute block of 3 (9 bytes and
+    // a pad byte), then a run of 1.
+    const Bytes clean = cat({{4}, bgr({red}), {0, 0}, {0, 3}, bgr({green, blue, grey}), {0}, {1}, bgr({dark}), {0, 1}});
+    t.push_back(loads("Rle24", makeBmp(rle24(4, 2, clean)), 4, 2, shownAt16({green, blue, grey, dark, red, red, red, red})));
+    t.push_back(loads("Rle24Os2v2ShortHeader", with(rle24(4, 2, clean), [](BmpSpec &s) { s.headerSize = 24; }), 4, 2,
+                      shownAt16({green, blue, grey, dark, red, red, red, red})));
+    t.push_back(loads("Rle24EvenAbsoluteBlockAndDelta",
+                      makeBmp(rle24(4, 3, cat({{0, 4}, bgr({red, green, blue, grey}), {0, 0}, {0, 2, 1, 1}, {2}, bgr({dark}), {0, 1}}))), 4, 3,
+                      shownAt16({{}, dark, dark, {}, {}, {}, {}, {}, red, green, blue, grey})));
+    t.push_back(loads("Rle24RunPastWidthIsCut", makeBmp(rle24(3, 2, cat({{200}, bgr({red}), {1}, bgr({blue}), {0, 0}, {1}, bgr({grey}), {0, 1}}))),
+                      3, 2, shownAt16({grey, {}, {}, red, red, red})));
+    t.push_back(loads("Rle24AbsolutePastWidthIsCut",
+                      makeBmp(rle24(2, 2, cat({{0, 3}, bgr({red, green, blue}), {0}, {0, 0}, {2}, bgr({grey}), {0, 1}}))), 2, 2,
+                      shownAt16({grey, grey, red, green})));
+    t.push_back(loads("Rle24DeltaPastLastRowEndsThePicture", makeBmp(rle24(2, 2, cat({{2}, bgr({red}), {0, 2, 0, 5}, {2}, bgr({blue}), {0, 1}}))),
+                      2, 2, shownAt16({{}, {}, red, red})));
+    t.push_back(loads("Rle24TruncatedInARun", makeBmp(rle24(3, 2, cat({{3}, bgr({red}), {0, 0}, {2, 0, 0}}))), 3, 2,
+                      shownAt16({{}, {}, {}, red, red, red})));
+    t.push_back(loads("Rle24TruncatedAbsolute", makeBmp(rle24(4, 1, cat({{0, 4}, bgr({red, green}), {7, 7}}))), 4, 1,
+                      shownAt16({red, green, {}, {}})));
+    t.push_back(loads("Rle24NoEndKeepsItsRows", makeBmp(rle24(2, 2, cat({{2}, bgr({blue})}))), 2, 2, shownAt16({{}, {}, blue, blue})));
+    t.push_back(refused("Rle24TopDown", with(rle24(4, 2, clean), [](BmpSpec &s) { s.height = -2; })));
+    t.push_back(refused("Rle24At8Bits", with(rle24(4, 2, clean), [&](BmpSpec &s) { s.bitCount = 8; s.palette = pal; })));
+    t.push_back(refused("Rle24InWindowsHeaderIsJpeg", with(rle24(4, 2, clean), [](BmpSpec &s) { s.headerSize = 40; })));
+}
+
 std::vector<ReaderCase> cases()
 {
     std::vector<ReaderCase> t;
@@ -276,6 +394,9 @@ std::vector<ReaderCase> cases()
                           s.data = flipRows(d565, 2);
                       }), 2, 2, shown565));
     bitFieldCases(t);
+    twoBitCases(t);
+    sixtyFourBitCases(t);
+    rle24Cases(t);
 
     BmpSpec p4;
     p4.width = 3;
