@@ -274,26 +274,29 @@ void copyRows(const Layout &l, const std::vector<unsigned char> &file, std::vect
     }
 }
 
-// Rewrites a layout the library's decoder has no case for as rows it reads,
-// and makes the layout describe them. False when the library reads the
+// The bit count of the uncompressed rows that a layout the library's
+// decoder has no case for is repacked into; 0 when the library reads the
 // layout as it is.
-bool repackForLibrary(Layout &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &rows)
+unsigned repackedBitCount(const Layout &l)
+{
+    if (l.compression == os2_rle24 || l.bitCount == 64 || (l.compression == bi_bitfields && !libraryReadsMasks(l.bitCount, l.masks)))
+        return 24;
+    return l.bitCount == 2 ? 4 : 0;
+}
+
+// Appends the rows of repackedBitCount(l) bits for the stored layout l.
+void repackRows(const Layout &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
 {
     const unsigned char *data = file.data() + l.dataStart;
     const StoredPixels in{data, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
     if (l.compression == os2_rle24)
-        decodeRle24(l.width, l.height, data, file.data() + file.size(), rows);
+        decodeRle24(l.width, l.height, data, file.data() + file.size(), out);
     else if (l.bitCount == 2)
-        unpackTwoBits(in, rows);
+        unpackTwoBits(in, out);
     else if (l.bitCount == 64)
-        repackSixtyFourBits(in, rows);
-    else if (l.compression == bi_bitfields && !libraryReadsMasks(l.bitCount, l.masks))
-        repackBitFields(in, l.masks, rows);
+        repackSixtyFourBits(in, out);
     else
-        return false;
-    l.bitCount = l.bitCount == 2 ? 4 : 24;
-    l.compression = bi_rgb;
-    return true;
+        repackBitFields(in, l.masks, out);
 }
 
 } // namespace
@@ -304,8 +307,13 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     if (!parse(file, l))
         return false;
 
-    std::vector<unsigned char> repacked;
-    const bool repack = repackForLibrary(l, file, repacked);
+    // A layout the library has no case for reaches it as plain rows.
+    const Layout stored = l;
+    const unsigned repackedBits = repackedBitCount(l);
+    if (repackedBits > 0) {
+        l.bitCount = repackedBits;
+        l.compression = bi_rgb;
+    }
     const bool rle = l.compression == bi_rle8 || l.compression == bi_rle4;
     const bool masks = l.compression == bi_bitfields;
     const std::size_t paletteBytes = l.paletteEntries * 4;
@@ -354,8 +362,8 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
         }
     }
 
-    if (repack)
-        copy.insert(copy.end(), repacked.begin(), repacked.end());
+    if (repackedBits > 0)
+        repackRows(stored, file, copy);
     else if (cleanLength > 0)
         copy.insert(copy.end(), stream, stream + cleanLength);
     else if (rle)

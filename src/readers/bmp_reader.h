@@ -2,18 +2,22 @@
 // decoder reads safely: always a 40-byte Windows header, rows bottom-up,
 // the pixel data right where the decoder looks for it, and RLE streams
 // rewritten so that no run, delta or missing end-of-bitmap can carry the
-// decoder outside its picture.
+// decoder outside its picture. Pixel layouts the decoder has no case for are
+// repacked into ones it has (bmp_layouts.h).
 //
 // Reads: OS/2 1.x (12-byte) and 2.x (16 to 64-byte) headers, Windows 40,
-// 52, 56, 108 (V4) and 124 (V5) byte headers; 1, 4, 8, 16, 24 and 32 bits
-// uncompressed; RLE8 and RLE4; bit fields at 16 and 32 bits; top-down
+// 52, 56, 108 (V4) and 124 (V5) byte headers; 1, 2, 4, 8, 16, 24, 32 and 64
+// bits uncompressed; RLE8, RLE4 and OS/2's RLE24; bit fields of any masks at
+// 16 and 32 bits, also as Windows CE's alpha bit fields; top-down
 // uncompressed files.
 //
 // Refuses a file whose headers cannot describe a real picture: no "BM", an
 // unknown header size, zero or negative width, zero height, more pixels than
 // the readers' limit, an unknown bit count or compression, RLE at the wrong
-// bit count, bit fields outside 16 and 32 bits, top-down RLE, or a pixel data
-// offset inside the headers or past the end of the file.
+// bit count, bit fields outside 16 and 32 bits, masks past the end of the
+// file, top-down RLE, or a pixel data offset inside the headers or past the
+// end of the file. Embedded JPEG and PNG pictures and OS/2 Huffman coding
+// count as unknown compressions.
 //
 // A damaged RLE stream is not refused: every pixel that lands inside the
 // picture is kept, the rest is dropped, and pixels never written are index 0.
