@@ -56,6 +56,8 @@ std::vector<Rgb> shown(const std::vector<Rgb> &palette, const std::vector<std::u
     return out;
 }
 
+void PrintTo(const ReaderVerdict &row, std::ostream *os) { *os << row.name; }
+
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file)
 {
     return {std::move(name), std::move(ext), std::move(file), false, 0, 0, {}};

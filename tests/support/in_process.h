@@ -32,6 +32,8 @@ struct ReaderVerdict {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;  // top row first
 };
+// Names the row in test output (instead of a dump of its bytes).
+void PrintTo(const ReaderVerdict &row, std::ostream *os);
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file);
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels);
 // Loads the row's file and compares the outcome with the row.
