@@ -33,7 +33,7 @@ unsigned char *newRow(std::vector<unsigned char> &out, std::size_t stride)
 // One channel of a bit-field pixel, scaled to 8 bits.
 class Channel {
 public:
-    Channel(std::uint32_t mask)
+    explicit Channel(std::uint32_t mask)
     {
         if (mask == 0)
             return;
