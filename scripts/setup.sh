@@ -98,12 +98,13 @@ if [ -n "$missing_what" ]; then
   fi
   mkdir -p "$build"
   : >"$log"
-  say "installing $missing_packages"
+  say "installing $missing_packages (apt-get's output goes to build/setup.log)"
   # Word splitting of the package list is wanted here.
   # shellcheck disable=SC2086
   quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
   # shellcheck disable=SC2086
-  quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing_packages
+  quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    -o DPkg::Lock::Timeout=120 $missing_packages
   find_missing
   if [ -n "$missing_what" ]; then
     say "still missing $missing_what after installing; install the packages $missing_packages by hand, then run again"

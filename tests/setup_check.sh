@@ -34,12 +34,13 @@ tar -C "$source" --exclude=./.git --exclude=./build --exclude='./build-*' --excl
 
 # A folder of commands standing for the system's, without the named ones.
 path_without() {
-  local bin=$work/bin-$(echo "$*" | tr ' ' '-') dir f name
+  local bin dir f name
+  bin=$work/bin-$(echo "$*" | tr ' ' '-')
   mkdir -p "$bin"
   for dir in /usr/local/sbin /usr/local/bin /usr/sbin /usr/bin /sbin /bin; do
     for f in "$dir"/*; do
       name=${f##*/}
-      [ -x "$f" ] && [ ! -e "$bin/$name" ] || continue
+      if [ ! -x "$f" ] || [ -e "$bin/$name" ]; then continue; fi
       case " $* " in *" $name "*) continue ;; esac
       ln -s "$f" "$bin/$name"
     done
