@@ -7,6 +7,8 @@
 #   - with everything in place, ./run.sh builds from nothing and runs the
 #     tool, and its output (first run and second) is only the tool's own,
 #     byte for byte; nothing is installed;
+#   - what is missing, and only that, is installed through sudo and apt-get
+#     (stand-ins here) and checked again afterwards;
 #   - a build that fails shows the compiler's output and stops with status 2.
 # As root it runs those as an unprivileged user id through setpriv (skipped,
 # 77, when setpriv is missing); as anyone else, as that user.
@@ -115,6 +117,44 @@ for d in first second; do
   [ "$(ls "$work/$d/temp")" = "$(ls "$work/direct/temp")" ] || fail "./run.sh in $d wrote $(ls "$work/$d/temp")"
 done
 
+# Something missing and a way to install it: stand-ins for sudo and apt-get
+# record what they are asked, and apt-get "installs" gzip (links the real
+# one into the user's own folder) or, in the second row, nothing.
+fakes=$work/home/fakes
+mkdir -p "$fakes"
+cat >"$fakes/sudo" <<'SCRIPT'
+#!/bin/sh
+echo "sudo $*" >>"$HOME/asked"
+exec "$@"
+SCRIPT
+cat >"$fakes/apt-get" <<'SCRIPT'
+#!/bin/sh
+echo "apt-get $*" >>"$HOME/asked"
+if [ "$1" = install ] && [ "$APT_PROVIDES" = yes ]; then
+  mkdir -p "$HOME/bin" && ln -s "$REAL_TOOL" "$HOME/bin/gzip"
+fi
+SCRIPT
+chmod 755 "$fakes/sudo" "$fakes/apt-get"
+no_gzip=$(path_without sudo apt-get gzip)
+cat >"$work/asked.expected" <<'LINES'
+sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+apt-get update -q
+sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=120 gzip
+apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=120 gzip
+LINES
+installing="spriteconv setup: installing gzip (apt-get's output goes to build/setup.log)"
+while IFS='|' read -r label provides status message; do
+  rm -rf "$work/home/bin" "$work/home/asked"
+  printf '%s\n' "$installing" ${message:+"spriteconv setup: $message"} >"$work/expected"
+  run_as_user "$work/start" "" "$work/home/bin:$fakes:$no_gzip" APT_PROVIDES="$provides" REAL_TOOL="$(command -v gzip)" \
+    -- "$copy/scripts/setup.sh"
+  expect_run "$label" "$status" "$work/nothing" "$work/expected"
+  cmp -s "$work/home/asked" "$work/asked.expected" || { fail "$label: sudo and apt-get were asked:"; cat "$work/home/asked"; }
+done <<ROWS
+installs what is missing, through sudo|yes|0|
+still missing after installing|no|2|still missing gzip after installing; install the packages gzip by hand, then run again
+ROWS
+
 # A build that fails speaks, and the tool does not run.
 echo '#error broken on purpose' >>"$copy/src/usage.cpp"
 mkdir -p "$work/broken"
@@ -125,5 +165,5 @@ grep -q 'broken on purpose' "$work/err" || fail "a failed build did not show the
 tail -1 "$work/err" | grep -q "^spriteconv setup: 'cmake --build .*' failed; its output is above and in build/setup.log$" \
   || fail "a failed build does not end with the setup's line: $(tail -1 "$work/err")"
 
-[ "$failed" -eq 0 ] && echo "set-up: the one-line messages, a silent build and run twice, a failed build shown"
+[ "$failed" -eq 0 ] && echo "set-up: the one-line messages, a silent build and run twice, installs through sudo, a failed build shown"
 exit "$failed"
