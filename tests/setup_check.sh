@@ -4,9 +4,9 @@
 #   - where something is missing and cannot be installed (no sudo, or no
 #     apt-get), one line on standard error names what is missing and the
 #     packages to install by hand, the status is 2 and the tool never runs;
-#   - with everything in place, ./run.sh builds from nothing and runs the
-#     tool, and its output (first run and second) is only the tool's own,
-#     byte for byte; nothing is installed;
+#   - with everything in place (and no sudo, apt-get or dpkg at all),
+#     ./run.sh builds from nothing and runs the tool, and its output (first
+#     run and second) is only the tool's own, byte for byte;
 #   - what is missing, and only that, is installed through sudo and apt-get
 #     (stand-ins here) and checked again afterwards;
 #   - a build that fails shows the compiler's output and stops with status 2.
@@ -72,7 +72,6 @@ expect_run() {  # LABEL STATUS STDOUT_FILE STDERR_FILE
 }
 
 # Nothing can be installed: the one line, and the tool does not run.
-no_sudo=$(path_without sudo)
 no_sudo_cmake=$(path_without sudo cmake)
 no_sudo_tests=$(path_without sudo valgrind groff)
 no_apt=$(path_without sudo apt-get cmake)
@@ -92,24 +91,26 @@ no sudo, test tools missing|$no_sudo_tests||scripts/setup.sh --tests|missing val
 no apt-get|$no_apt||run.sh frames/ walk|missing cmake; no apt-get to install them: install them by hand (Debian's packages: cmake), then run again
 EOF
 
-# Everything in place: two runs of the dialogue, each in a folder of its own
-# with the sample frames, against the built binary run directly.
+# Everything in place, with no sudo, apt-get or dpkg on PATH: two runs of the
+# dialogue, each in a folder of its own with the sample frames, against the
+# built binary run directly.
+bare=$(path_without sudo apt-get dpkg dpkg-query)
 for d in first second direct; do
   mkdir -p "$work/$d"
   cp "$copy"/examples/walk*.bmp "$work/$d/"
 done
 answers=$'walk\n1\n'
-run_as_user "$work/first" "$answers" "$no_sudo" -- "$copy/run.sh"
+run_as_user "$work/first" "$answers" "$bare" -- "$copy/run.sh"
 cp "$work/out" "$work/first.out"; cp "$work/err" "$work/first.err"; cp "$work/status" "$work/first.status"
 if [ ! -x "$copy/build/spriteconv" ]; then
   fail "the first ./run.sh built nothing (status $(cat "$work/status")):"
   cat "$work/out" "$work/err"
   exit 1
 fi
-run_as_user "$work/direct" "$answers" "$no_sudo" -- "$copy/build/spriteconv"
+run_as_user "$work/direct" "$answers" "$bare" -- "$copy/build/spriteconv"
 cp "$work/out" "$work/tool.out"; cp "$work/err" "$work/tool.err"
 grep -q 'Completed Successfully' "$work/tool.out" || fail "the tool itself did not complete: $(cat "$work/tool.out")"
-run_as_user "$work/second" "$answers" "$no_sudo" -- "$copy/run.sh"
+run_as_user "$work/second" "$answers" "$bare" -- "$copy/run.sh"
 expect_run "second ./run.sh" 0 "$work/tool.out" "$work/tool.err"
 cp "$work/first.out" "$work/out"; cp "$work/first.err" "$work/err"; cp "$work/first.status" "$work/status"
 expect_run "first ./run.sh (building from nothing)" 0 "$work/tool.out" "$work/tool.err"
@@ -158,7 +159,7 @@ ROWS
 # A build that fails speaks, and the tool does not run.
 echo '#error broken on purpose' >>"$copy/src/usage.cpp"
 mkdir -p "$work/broken"
-run_as_user "$work/broken" "$answers" "$no_sudo" -- "$copy/run.sh"
+run_as_user "$work/broken" "$answers" "$bare" -- "$copy/run.sh"
 [ "$(cat "$work/status")" = 2 ] || fail "a failed build: status $(cat "$work/status"), not 2"
 [ ! -s "$work/out" ] || fail "a failed build still ran the tool: $(cat "$work/out")"
 grep -q 'broken on purpose' "$work/err" || fail "a failed build did not show the compiler's message: $(cat "$work/err")"
