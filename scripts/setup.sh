@@ -114,8 +114,9 @@ fi
 
 mkdir -p "$build"
 : >"$log"
-# run.sh builds the tests' folder too when GoogleTest is there already, so
-# that the same build/ serves both scripts; test.sh turns the tests on.
+# run.sh configures with the tests when GoogleTest is there already (it
+# builds only the binary and the manual page), so that one build/ serves both
+# scripts; test.sh turns the tests on where run.sh had to leave them out.
 configured_without_tests=no
 grep -qs '^SPRITECONV_TESTS:BOOL=OFF$' "$build/CMakeCache.txt" && configured_without_tests=yes
 if [ ! -f "$build/CMakeCache.txt" ] || { [ "$with_tests" = yes ] && [ "$configured_without_tests" = yes ]; }; then
