@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes walk1.bmp .. walk4.bmp: a 24x16 sprite, 8-bit RLE8, in four frames.
 
-The frames in this folder were made by this script; run it again to remake them.
+The frames in this folder were made by this script; run it again, from any
+folder, to remake them here beside it.
 """
+import os
 import struct
 
 W, H = 24, 16
@@ -53,6 +55,7 @@ def bmp(rows):
 
 
 if __name__ == "__main__":
+    here = os.path.dirname(os.path.abspath(__file__))
     for n in range(1, 5):
-        with open(f"walk{n}.bmp", "wb") as f:
+        with open(os.path.join(here, f"walk{n}.bmp"), "wb") as f:
             f.write(bmp(frame(n)))

@@ -1,24 +1,132 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (only what is missing), then
-# configures and builds into build/. Sourced by run.sh and test.sh.
+# Makes sure the tools are there, then configures and builds into build/.
+#
+#   scripts/setup.sh           what building and running need (run.sh, bench/run)
+#   scripts/setup.sh --tests   that and what the tests need (test.sh)
+#
+# Each need is checked on the tool or library itself (command -v, pkg-config,
+# GoogleTest's headers or CMake files), not in a package database, so any
+# system that has them builds and nothing is installed. What is missing is
+# installed with apt-get, through sudo when not root; where that cannot be
+# done, one line says what is missing and which packages to install, and the
+# script exits with status 2. The build is silent when it succeeds: its output
+# goes to build/setup.log and is shown only when a step fails (status 2 too).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-packages=(cmake g++ make pkg-config liballegro4-dev libgtest-dev groff-base man-db dpkg-dev file valgrind)
+build=$root/build
+log=$build/setup.log
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "spriteconv: installing ${missing[*]}" >&2
+case "${1:-}" in
+  "") with_tests=no ;;
+  --tests) with_tests=yes ;;
+  *) echo "usage: scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
+
+say() { echo "spriteconv setup: $*" >&2; }
+
+have() { command -v "$1" >/dev/null 2>&1; }
+have_compiler() { have g++ || have c++; }
+have_allegro() { have pkg-config && pkg-config --exists allegro; }
+have_gtest() {
+  local f
+  for f in /usr/include/gtest/gtest.h /usr/local/include/gtest/gtest.h \
+           /usr/lib/*/cmake/GTest/GTestConfig.cmake /usr/lib/cmake/GTest/GTestConfig.cmake \
+           /usr/local/lib/cmake/GTest/GTestConfig.cmake /usr/local/lib/*/cmake/GTest/GTestConfig.cmake; do
+    [ -e "$f" ] && return 0
+  done
+  return 1
+}
+
+# One need a line: the check, what it is called in messages, Debian's package.
+build_needs=(
+  "have cmake|cmake|cmake"
+  "have_compiler|a C++ compiler|g++"
+  "have make|make|make"
+  "have pkg-config|pkg-config|pkg-config"
+  "have_allegro|Allegro 4 (pkg-config allegro)|liballegro4-dev"
+  "have gzip|gzip|gzip"
+)
+test_needs=(
+  "have_gtest|GoogleTest|libgtest-dev"
+  "have valgrind|valgrind|valgrind"
+  "have groff|groff|groff-base"
+  "have lexgrog|lexgrog|man-db"
+  "have dpkg-deb|dpkg-deb|dpkg"
+  "have dpkg-shlibdeps|dpkg-shlibdeps|dpkg-dev"
+  "have python3|python3|python3"
+)
+needs=("${build_needs[@]}")
+[ "$with_tests" = no ] || needs+=("${test_needs[@]}")
+
+missing_what=""
+missing_packages=""
+find_missing() {
+  missing_what=""
+  missing_packages=""
+  local need check what package
+  for need in "${needs[@]}"; do
+    IFS='|' read -r check what package <<<"$need"
+    $check && continue
+    missing_what="${missing_what:+$missing_what, }$what"
+    missing_packages="${missing_packages:+$missing_packages }$package"
+  done
+}
+
+# Runs one step with its output in the log; on failure shows it and stops.
+quietly() {
+  if ! "$@" >>"$log" 2>&1; then
+    cat "$log" >&2
+    say "'$*' failed; its output is above and in build/setup.log"
+    exit 2
+  fi
+}
+
+find_missing
+if [ -n "$missing_what" ]; then
+  if ! have apt-get; then
+    say "missing $missing_what; no apt-get to install them: install them by hand (Debian's packages: $missing_packages), then run again"
+    exit 2
+  fi
   sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! have sudo; then
+      say "missing $missing_what; not root and no sudo to install them: install the packages $missing_packages by hand, then run again"
+      exit 2
+    fi
+    sudo=sudo
+  fi
+  mkdir -p "$build"
+  : >"$log"
+  say "installing $missing_packages (apt-get's output goes to build/setup.log)"
+  # Word splitting of the package list is wanted here.
+  # shellcheck disable=SC2086
+  quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  # shellcheck disable=SC2086
+  quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    -o DPkg::Lock::Timeout=120 $missing_packages
+  find_missing
+  if [ -n "$missing_what" ]; then
+    say "still missing $missing_what after installing; install the packages $missing_packages by hand, then run again"
+    exit 2
+  fi
 fi
 
-if [ ! -f "$root/build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$root/build" -DSPRITECONV_WERROR=ON >&2
+mkdir -p "$build"
+: >"$log"
+# run.sh configures with the tests when GoogleTest is there already (it
+# builds only the binary and the manual page), so that one build/ serves both
+# scripts; test.sh turns the tests on where run.sh had to leave them out.
+configured_without_tests=no
+grep -qs '^SPRITECONV_TESTS:BOOL=OFF$' "$build/CMakeCache.txt" && configured_without_tests=yes
+if [ ! -f "$build/CMakeCache.txt" ] || { [ "$with_tests" = yes ] && [ "$configured_without_tests" = yes ]; }; then
+  tests=OFF
+  { [ "$with_tests" = yes ] || have_gtest; } && tests=ON
+  quietly cmake -S "$root" -B "$build" -DSPRITECONV_WERROR=ON -DSPRITECONV_TESTS=$tests
 fi
-cmake --build "$root/build" -j "$(nproc)" >&2
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)}
+if [ "$with_tests" = yes ]; then
+  quietly cmake --build "$build" -j "$jobs"
+else
+  quietly cmake --build "$build" -j "$jobs" --target spriteconv spriteconv_manpage
+fi

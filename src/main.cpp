@@ -1,6 +1,7 @@
 // spriteconv: re-saves bitmap frames as uncompressed BMP files in "temp".
 // No arguments: a dialogue asks for a numbered sequence. Arguments: a path
-// prefix, then the names of the images to convert.
+// prefix, then the names of the images to convert. "--help", "-h" or
+// "--version" alone is answered before anything starts.
 #include <iostream>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "converter.h"
 #include "images.h"
 #include "platform.h"
+#include "usage.h"
 
 std::string loadname = "test";
 int start = 0;
@@ -40,6 +42,8 @@ int runDialogue()
 
 int run(int argc, char **argv)
 {
+    if (answeredRequest(argc, argv))
+        return 0;
     if (!startImageLibrary())
         return 1;
     useWorkingDepth();

@@ -1,16 +1,47 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build folder and checks what is in it.
+# Builds the Debian package from the build folder and checks that it looks
+# like any Debian tool's: the binary, the manual page compressed with
+# gzip -9n (no name, no time stamp, so the same page gives the same bytes),
+# the copyright file, the library in Depends, and one version everywhere.
+#
+#   package_check.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
+source=$2
 command -v cpack >/dev/null && command -v dpkg-deb >/dev/null || { echo "cpack or dpkg-deb missing: skipped"; exit 77; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+fail() { echo "$*"; exit 1; }
+
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/log" 2>&1 || { cat "$out/log"; exit 1; }
 deb=$(ls "$out"/spriteconv_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/spriteconv ./usr/share/man/man1/spriteconv.1; do
-  grep -q " $f\$" <<<"$contents" || { echo "missing $f in $deb:"; echo "$contents"; exit 1; }
+for f in ./usr/bin/spriteconv ./usr/share/man/man1/spriteconv.1.gz ./usr/share/doc/spriteconv/copyright; do
+  grep -q " $f\$" <<<"$contents" || fail "missing $f in $deb: $contents"
 done
+grep -q ' \./usr/share/man/man1/spriteconv\.1$' <<<"$contents" && fail "an uncompressed manual page in $deb: $contents"
+for f in ./usr/share/man/man1/spriteconv.1.gz ./usr/share/doc/spriteconv/copyright; do
+  grep -q "^-rw-r--r-- root/root .* $f\$" <<<"$contents" || fail "$f is not a 0644 file owned by root: $contents"
+done
+
+dpkg-deb -x "$deb" "$out/root"
+page=$out/root/usr/share/man/man1/spriteconv.1.gz
+# gzip header: magic 1f 8b, method 8, flags (08 = a name follows), four
+# bytes of time stamp, then 02 for maximum compression.
+header=$(od -An -tx1 -N9 "$page" | tr -d ' \n')
+[ "$header" = "1f8b08000000000002" ] || fail "the manual page is not gzip -9n output: header $header"
+cmp -s <(gzip -dc "$page") "$source/man/spriteconv.1" || fail "the packaged manual page is not man/spriteconv.1"
+cmp -s "$out/root/usr/share/doc/spriteconv/copyright" "$source/packaging/copyright" \
+  || fail "the packaged copyright file is not packaging/copyright"
+if command -v lexgrog >/dev/null; then
+  whatis=$(lexgrog "$page") || fail "man cannot find a NAME line in the page: $whatis"
+fi
+
+version=$(dpkg-deb -f "$deb" Version)
+said=$("$out/root/usr/bin/spriteconv" --version)
+[ "$said" = "spriteconv $version" ] || fail "the binary says \"$said\", the package carries $version"
+gzip -dc "$page" | head -1 | grep -qF "\"spriteconv $version\"" || fail "the manual page's title line does not carry $version"
+
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'liballegro4.4' <<<"$depends" || { echo "Depends lacks the library: $depends"; exit 1; }
-echo "$(basename "$deb"): both files inside; Depends: $depends"
+grep -q 'liballegro4.4' <<<"$depends" || fail "Depends lacks the library: $depends"
+echo "$(basename "$deb"): binary, spriteconv.1.gz (gzip -9n) and copyright inside; version $version; Depends: $depends"

@@ -1,0 +1,51 @@
+#include "usage.h"
+
+#include <cstring>
+#include <iostream>
+
+#ifndef SPRITECONV_VERSION
+#error "SPRITECONV_VERSION must carry the project's version"
+#endif
+
+namespace {
+
+const char usage[] =
+    "Usage: spriteconv\n"
+    "       spriteconv PREFIX [NAME...]\n"
+    "       spriteconv --help | -h | --version\n"
+    "\n"
+    "Re-saves bitmap images (BMP, TGA, PCX) as uncompressed 24-bit BMP files in\n"
+    "the folder \"temp\" under the current directory, made when missing; nothing\n"
+    "is written anywhere else.\n"
+    "\n"
+    "With no arguments, asks for a base name and a first number N, then converts\n"
+    "BASE<N>.bmp (or BASE0<N>.bmp) to temp/BASE_dec<N>.bmp for N, N+1, ... until\n"
+    "a frame is missing, asking before it replaces an output that loads.\n"
+    "\n"
+    "With arguments, converts each NAME, read from PREFIX + NAME (or PREFIX +\n"
+    "NAME + \".bmp\"), to temp/NAME.bmp, replacing existing outputs, and stops at\n"
+    "the first NAME that cannot be loaded or written.\n"
+    "\n"
+    "Exit status: 0 when the run is complete (a sequence ends at its first missing\n"
+    "frame); 1 when the image library cannot be started; 255 when an image cannot\n"
+    "be loaded or written, an overwrite is refused, or anything else fails.\n"
+    "\n"
+    "Manual: man spriteconv (man/spriteconv.1 in the sources).\n";
+
+const char version[] = "spriteconv " SPRITECONV_VERSION "\n";
+
+} // namespace
+
+bool answeredRequest(int argc, char **argv)
+{
+    if (argc != 2)
+        return false;
+    const char *request = argv[1];
+    if (std::strcmp(request, "--help") == 0 || std::strcmp(request, "-h") == 0)
+        std::cout << usage;
+    else if (std::strcmp(request, "--version") == 0)
+        std::cout << version;
+    else
+        return false;
+    return true;
+}
