@@ -40,6 +40,7 @@ int runDialogue()
 
 int run(int argc, char **argv)
 {
+    ignoreFileSizeSignal();
     if (!startImageLibrary())
         return 1;
     useWorkingDepth();
