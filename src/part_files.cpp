@@ -156,6 +156,27 @@ void lockPartFile(int fd)
 #endif
 }
 
+int holdPartFileLock(int fd)
+{
+#ifdef _WIN32
+    // A file is renamed only once closed here, and unprotected from then.
+    (void)fd;
+    return -1;
+#else
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+void releasePartFileLock(int held)
+{
+#ifndef _WIN32
+    if (held >= 0)
+        close(held);
+#else
+    (void)held;
+#endif
+}
+
 bool stillNamedBy(const std::string &path, int fd)
 {
 #ifdef _WIN32

@@ -20,6 +20,12 @@ bool isPartFileName(const std::string &name);
 // closed. Waits while such a removal is under way.
 void lockPartFile(int fd);
 
+// A second handle on fd's open file, which keeps its lock once fd is
+// closed; -1 where that is not needed or cannot be had. Give it to
+// releasePartFileLock when the part file has gone.
+int holdPartFileLock(int fd);
+void releasePartFileLock(int held);
+
 // True when path still names fd's file: a removal that got in before
 // lockPartFile may have taken the name away.
 bool stillNamedBy(const std::string &path, int fd);

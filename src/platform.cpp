@@ -238,6 +238,9 @@ bool commitReplacement(Replacement &r)
     if (ok && !published && lstat(r.path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
         fchmod(r.fd, previous.st_mode & 07777);
 #endif
+    // Closing is where the last write errors show, so it comes before the
+    // rename; the part file stays locked through the rename all the same.
+    const int lock = published ? -1 : holdPartFileLock(r.fd);
     ok = closeFile(r.fd) == 0 && ok;
     r.fd = -1;
     if (published) {
@@ -248,6 +251,7 @@ bool commitReplacement(Replacement &r)
     ok = ok && renameOver(r.temporary.c_str(), r.path.c_str());
     if (!ok && !r.temporary.empty())
         std::remove(r.temporary.c_str());
+    releasePartFileLock(lock);
     return ok;
 }
 
