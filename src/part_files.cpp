@@ -85,7 +85,11 @@ void removeIfAbandoned(const std::string &path)
     // system refuses while its writer lives.
     DeleteFileA(path.c_str());
 #else
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Any access will do for the lock: the file may have been given the
+    // permissions of a write-only output it was to replace.
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat info;

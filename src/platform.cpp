@@ -281,6 +281,8 @@ void pauseConsole()
 #ifdef _WIN32
     std::cout.flush();
     std::system("pause");
+    // Keys typed during the pause stay with it, not with the next program.
+    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
 #else
     // Nobody is there to press a key when input comes from a pipe or a file.
     if (!isatty(STDIN_FILENO))

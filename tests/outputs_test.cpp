@@ -313,6 +313,8 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
     writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
     for (const std::string &name : leftovers)
         writeFile(dir / ("temp/" + name), solid({1, 1, 1}));
+    // One that was to replace a write-only output and took its permissions.
+    chmod((dir / ("temp/" + leftovers[1])).c_str(), 0200);
     for (const std::string &name : others)
         writeFile(dir / ("temp/" + name), Bytes{'k', 'e', 'e', 'p'});
     if (outputExists)
