@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "images.h"
+#include "platform.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ FrameResult convertPicture(RGB *palette, const std::string &first, const std::st
         reportNotFound(second);
         return FrameResult::missing;
     }
-    const bool written = savePicture(output, picture, palette);
+    // Outputs stay in their folder: a name that climbs out of it is not
+    // written, like any other output that cannot be.
+    const bool written = !hasParentComponent(output) && savePicture(output, picture, palette);
     releasePicture(picture);
     if (!written) {
         reportNotWritten(output);

@@ -44,6 +44,7 @@ int run(int argc, char **argv)
 {
     if (answeredRequest(argc, argv))
         return 0;
+    ignoreFileSizeSignal();
     if (!startImageLibrary())
         return 1;
     useWorkingDepth();

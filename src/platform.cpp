@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -9,12 +10,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "part_files.h"
+
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
-#include <process.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -31,7 +34,6 @@ bool renameOver(const char *from, const char *to)
 {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
-int processId() { return _getpid(); }
 #else
 const int binaryFlag = O_CLOEXEC;
 int openFile(const char *path, int flags, int mode) { return open(path, flags, mode); }
@@ -39,7 +41,6 @@ int closeFile(int fd) { return close(fd); }
 long readSome(int fd, void *buf, std::size_t n) { return read(fd, buf, n); }
 long writeSome(int fd, const void *buf, std::size_t n) { return write(fd, buf, n); }
 bool renameOver(const char *from, const char *to) { return std::rename(from, to) == 0; }
-int processId() { return getpid(); }
 #endif
 
 bool writeAll(int fd, const unsigned char *data, std::size_t size)
@@ -68,11 +69,36 @@ std::string folderPart(const std::string &path)
 std::string siblingName(const std::string &path, int attempt)
 {
     const std::string folder = folderPart(path);
-    static const std::string pid = std::to_string(processId());
-    return folder + "." + path.substr(folder.size()) + "." + pid + "-" + std::to_string(attempt) + ".part";
+    return folder + partFileName(path.substr(folder.size()), attempt);
 }
 
 } // namespace
+
+void ignoreFileSizeSignal()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+bool hasParentComponent(const std::string &path)
+{
+#ifdef _WIN32
+    const char *separators = "/\\";
+#else
+    const char *separators = "/";
+#endif
+    std::string::size_type begin = 0;
+    for (;;) {
+        const std::string::size_type end = path.find_first_of(separators, begin);
+        const std::string::size_type length = end == std::string::npos ? std::string::npos : end - begin;
+        if (path.compare(begin, length, "..") == 0)
+            return true;
+        if (end == std::string::npos)
+            return false;
+        begin = end + 1;
+    }
+}
 
 void makeTempFolder()
 {
@@ -120,11 +146,20 @@ bool createSibling(const std::string &path, Replacement &r)
     for (int attempt = 0; attempt < 100; ++attempt) {
         r.temporary = siblingName(path, attempt);
         r.fd = openFile(r.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | binaryFlag, 0666);
-        if (r.fd >= 0)
+        if (r.fd < 0) {
+            if (errno != EEXIST)
+                break;
+            continue;
+        }
+        lockPartFile(r.fd);
+        if (stillNamedBy(r.temporary, r.fd))
             return true;
-        if (errno != EEXIST)
-            return false;
+        // Another run cleaning up took the name between its creation and
+        // the lock: it took nothing of ours, so start again under a new name.
+        closeFile(r.fd);
+        r.fd = -1;
     }
+    r.temporary.clear();
     return false;
 }
 
@@ -140,7 +175,12 @@ bool createUnnamed(const std::string &path, Replacement &r)
     r.temporary.clear();
     const std::string folder = folderPart(path);
     r.fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    return r.fd >= 0;
+    if (r.fd < 0)
+        return false;
+    // Locked before it can get a name, so that no other run ever takes it
+    // for an abandoned part file.
+    lockPartFile(r.fd);
+    return true;
 }
 
 bool linkUnnamed(Replacement &r, const std::string &name)
@@ -159,6 +199,7 @@ bool beginReplacement(const std::string &path, Replacement &r)
 {
     r.path = path;
     r.failed = false;
+    removeAbandonedPartFiles(folderPart(path));
     return createUnnamed(path, r) || createSibling(path, r);
 }
 
@@ -190,11 +231,16 @@ bool commitReplacement(Replacement &r)
         }
     }
 #ifndef _WIN32
-    // A replaced file keeps the permissions its owner gave it.
+    // A replaced file keeps the permissions its owner gave it. A replaced
+    // symbolic link is not followed: the new file has the permissions of any
+    // new output, never those of whatever the link pointed to.
     struct stat previous;
-    if (ok && !published && stat(r.path.c_str(), &previous) == 0)
+    if (ok && !published && lstat(r.path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
         fchmod(r.fd, previous.st_mode & 07777);
 #endif
+    // Closing is where the last write errors show, so it comes before the
+    // rename; the part file stays locked through the rename all the same.
+    const int lock = published ? -1 : holdPartFileLock(r.fd);
     ok = closeFile(r.fd) == 0 && ok;
     r.fd = -1;
     if (published) {
@@ -205,14 +251,38 @@ bool commitReplacement(Replacement &r)
     ok = ok && renameOver(r.temporary.c_str(), r.path.c_str());
     if (!ok && !r.temporary.empty())
         std::remove(r.temporary.c_str());
+    releasePartFileLock(lock);
     return ok;
 }
+
+#ifndef _WIN32
+namespace {
+
+// A key such as an arrow sends several bytes (ESC [ A). Only the first ends
+// the pause; the rest, and anything else typed, must not reach the program
+// that reads the terminal next (the shell would run it). The rest of a
+// sequence is read while it is still arriving, then whatever is pending is
+// dropped.
+void discardPendingInput()
+{
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    unsigned char rest[64];
+    for (int round = 0; round < 16 && poll(&input, 1, 30) > 0; ++round)
+        if (read(STDIN_FILENO, rest, sizeof rest) <= 0)
+            break;
+    tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+} // namespace
+#endif
 
 void pauseConsole()
 {
 #ifdef _WIN32
     std::cout.flush();
     std::system("pause");
+    // Keys typed during the pause stay with it, not with the next program.
+    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
 #else
     // Nobody is there to press a key when input comes from a pipe or a file.
     if (!isatty(STDIN_FILENO))
@@ -228,6 +298,7 @@ void pauseConsole()
         unsigned char key;
         while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
         }
+        discardPendingInput();
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     }
     std::cout << "\n" << std::flush;

@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// Makes a write beyond the user's file size limit fail like any other
+// failed write, to be reported, instead of ending the process.
+void ignoreFileSizeSignal();
+
+// True when some component of path is "..": an output path that could lead
+// out of the folder it is meant for.
+bool hasParentComponent(const std::string &path);
+
 // Creates "temp" in the current directory; an existing folder or a failure
 // is not reported here (a failed write into it is).
 void makeTempFolder();
@@ -17,7 +25,9 @@ bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<un
 
 // A file written beside its final path and renamed over it only once
 // complete, so that an existing file is either replaced whole or left as
-// it was, and no stray file remains after a failure.
+// it was, and no stray file remains after a failure. The path itself is
+// replaced: a symbolic link there is replaced by the file, never written
+// through. Part files a killed run left in the folder are removed first.
 struct Replacement {
     std::string path;
     std::string temporary;  // empty while the file has no name yet

@@ -179,6 +179,31 @@ TEST(Dialogue, OnATerminalThePauseWaitsForOneKey)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
 }
 
+// A key that sends several bytes ends the pause like any other, and none of
+// its bytes reach the shell, which would otherwise run them as a command.
+struct KeyCase {
+    const char *name;
+    std::string bytes;
+};
+
+class KeyAtThePause : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyAtThePause, EndsThePauseAndLeavesNothingOnTheTerminal)
+{
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
+    const RunResult r = runOnTerminal(dir.path(), "walk\n1\n", "Press any key to continue . . . ", GetParam().bytes);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.pendingInput, "");
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyAtThePause,
+                         ::testing::Values(KeyCase{"Letter", "x"}, KeyCase{"ArrowUp", "\x1b[A"},
+                                           KeyCase{"FunctionKeyFive", "\x1b[15~"},
+                                           KeyCase{"SeveralLettersAtOnce", "ls\n"}),
+                         [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+
 // --- the overwrite question -------------------------------------------
 
 struct OverwriteCase {

@@ -15,6 +15,7 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #ifndef SPRITECONV_BINARY
@@ -42,7 +43,7 @@ RunResult runTool(const std::string &dir, const std::vector<std::string> &args, 
             _exit(120);
         unsetenv("DISPLAY");
         if (options.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, SIG_DFL);
             rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
@@ -189,19 +190,43 @@ Picture readOutput(const std::string &path)
 RunResult runOnTerminal(const std::string &dir, const std::string &typed, const std::string &waitFor,
                         const std::string &then)
 {
+    int left[2];
+    if (pipe2(left, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0)
         throw std::runtime_error("forkpty failed");
     if (pid == 0) {
+        // The terminal's first process stands for the user's shell: it starts
+        // the tool, waits for it, then reads whatever the tool left unread.
         if (chdir(dir.c_str()) != 0)
             _exit(120);
         unsetenv("DISPLAY");
-        std::string binary = SPRITECONV_BINARY;
-        char *argv[] = {binary.data(), nullptr};
-        execv(binary.c_str(), argv);
-        _exit(121);
+        const pid_t tool = fork();
+        if (tool == 0) {
+            std::string binary = SPRITECONV_BINARY;
+            char *argv[] = {binary.data(), nullptr};
+            execv(binary.c_str(), argv);
+            _exit(121);
+        }
+        int status = 0;
+        if (tool < 0 || waitpid(tool, &status, 0) != tool)
+            _exit(122);
+        termios t;
+        if (tcgetattr(0, &t) == 0) {
+            t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+            t.c_cc[VMIN] = 0;
+            t.c_cc[VTIME] = 3;  // tenths of a second
+            tcsetattr(0, TCSANOW, &t);
+        }
+        char rest[256];
+        const ssize_t n = read(0, rest, sizeof rest);
+        if (n > 0 && write(left[1], rest, static_cast<size_t>(n)) != n)
+            _exit(123);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
+    close(left[1]);
     RunResult result;
     if (write(master, typed.data(), typed.size()) < 0)
         throw std::runtime_error("cannot type on the terminal");
@@ -210,9 +235,10 @@ RunResult runOnTerminal(const std::string &dir, const std::string &typed, const 
     for (;;) {
         pollfd p{master, POLLIN, 0};
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);  // the stand-in shell and the tool with it
             waitpid(pid, nullptr, 0);
             close(master);
+            close(left[0]);
             result.status = -1;
             return result;
         }
@@ -232,6 +258,11 @@ RunResult runOnTerminal(const std::string &dir, const std::string &typed, const 
     int status = 0;
     waitpid(pid, &status, 0);
     close(master);
+    char rest[256];
+    ssize_t n;
+    while ((n = read(left[0], rest, sizeof rest)) > 0)
+        result.pendingInput.append(rest, static_cast<size_t>(n));
+    close(left[0]);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

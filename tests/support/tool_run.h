@@ -11,10 +11,15 @@ struct RunResult {
     std::string out;
     std::string err;
     int status = -1;  // exit status 0..255, or 128 + signal
+    // runOnTerminal only: what a program reading the terminal after the tool
+    // (the user's shell) found waiting there.
+    std::string pendingInput;
 };
 
 struct RunOptions {
-    long fileSizeLimit = -1;  // bytes; the child ignores SIGXFSZ so writes fail with EFBIG
+    // Bytes, as `ulimit -f` sets it; SIGXFSZ is at its default, as for a user,
+    // so a tool that does not ignore it is killed by it.
+    long fileSizeLimit = -1;
 };
 
 RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
@@ -56,7 +61,8 @@ Picture readOutput(const std::string &path);
 
 // Runs the tool on a pseudo-terminal, as in a terminal window: types
 // `typed`, waits until `waitFor` has been printed, then types `then`.
-// Returns everything printed (line ends as the terminal shows them) and the
-// exit status; status -1 when the tool did not end within a few seconds.
+// Returns everything printed (line ends as the terminal shows them), the
+// exit status and what was left unread on the terminal for the next program;
+// status -1 when the tool did not end within a few seconds.
 RunResult runOnTerminal(const std::string &dir, const std::string &typed, const std::string &waitFor,
                         const std::string &then);

@@ -1,0 +1,36 @@
+// The hidden files in which an existing output's replacement is completed
+// before it is renamed over the output: their names, the lock a writer holds
+// on one for as long as it lives, and the removal of those a killed run left.
+#pragma once
+
+#include <string>
+
+// The name, without folder, of part file number `attempt` of this process
+// for the output named `outputName`: "." + outputName + "." + PID + "-" +
+// attempt + ".part". An output name too long for that to fit the file
+// system's 255-byte name limit is cut at a character boundary and followed
+// by "~" and a hash of the whole name, so that every output has a part name
+// of its own that always fits.
+std::string partFileName(const std::string &outputName, int attempt);
+
+// True for a name of the shape partFileName gives, whatever the process.
+bool isPartFileName(const std::string &name);
+
+// Holds fd's file against removal by removeAbandonedPartFiles until fd is
+// closed. Waits while such a removal is under way.
+void lockPartFile(int fd);
+
+// A second handle on fd's open file, which keeps its lock once fd is
+// closed; -1 where that is not needed or cannot be had. Give it to
+// releasePartFileLock when the part file has gone.
+int holdPartFileLock(int fd);
+void releasePartFileLock(int held);
+
+// True when path still names fd's file: a removal that got in before
+// lockPartFile may have taken the name away.
+bool stillNamedBy(const std::string &path, int fd);
+
+// Removes the part files in folder ("" for the current one, else ending in
+// "/") that no living writer holds: those a killed run left behind. Looks at
+// each folder once per run.
+void removeAbandonedPartFiles(const std::string &folder);
