@@ -29,8 +29,14 @@ long readSome(int fd, void *buf, std::size_t n) { return _read(fd, buf, static_c
 long writeSome(int fd, const void *buf, std::size_t n) { return _write(fd, buf, static_cast<unsigned>(n)); }
 bool renameOver(const char *from, const char *to)
 {
+    // Windows refuses to overwrite a read-only file in place, and so does
+    // the tool, whichever way the file system would treat the rename.
+    const DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
+const char folderSeparators[] = "/\\";
 int processId() { return _getpid(); }
 #else
 const int binaryFlag = O_CLOEXEC;
@@ -40,6 +46,7 @@ long readSome(int fd, void *buf, std::size_t n) { return read(fd, buf, n); }
 long writeSome(int fd, const void *buf, std::size_t n) { return write(fd, buf, n); }
 bool renameOver(const char *from, const char *to) { return std::rename(from, to) == 0; }
 int processId() { return getpid(); }
+const char folderSeparators[] = "/";
 #endif
 
 bool writeAll(int fd, const unsigned char *data, std::size_t size)
@@ -59,7 +66,7 @@ bool writeAll(int fd, const unsigned char *data, std::size_t size)
 // The folder part of a path with its slash, or "" for a bare name.
 std::string folderPart(const std::string &path)
 {
-    const std::string::size_type slash = path.find_last_of('/');
+    const std::string::size_type slash = path.find_last_of(folderSeparators);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
