@@ -10,7 +10,8 @@
 #   scripts/windows.sh -- ARGS    extra ctest arguments (for instance -R dialogue)
 #
 # SPRITECONV_CACHE (default ~/.cache/spriteconv) keeps the library's source
-# tarball and the Wine prefix between runs and between clones.
+# tarball, the library built from it and the Wine prefix between runs and
+# between clones (CI may keep that folder from one run to the next).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,11 +32,23 @@ while [ $# -gt 0 ]; do
 done
 
 say() { echo "windows.sh: $*" >&2; }
+# Runs a step with its output in a log, shown only when the step fails.
+logs=$out/logs
+mkdir -p "$logs"
+quietly() {
+  local log=$logs/$1.log
+  shift
+  if ! "$@" > "$log" 2>&1; then
+    tail -40 "$log" >&2
+    say "failed: $* (whole log: $log)"
+    exit 1
+  fi
+}
 elapsed() { echo "$(( $(date +%s) - started ))s"; }
 started=$(date +%s)
 
 # --- tools --------------------------------------------------------------
-packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine cmake make groff-base ca-certificates)
+packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine cmake make groff-base unzip ca-certificates)
 [ "$run_tests" -eq 0 ] || packages+=(g++ pkg-config liballegro4-dev libgtest-dev)
 missing=()
 for p in "${packages[@]}"; do
@@ -45,8 +58,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   say "installing ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  quietly apt-update $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  quietly apt-install $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # --- the library's source -----------------------------------------------
@@ -83,11 +96,12 @@ fetch_source() {
   private_source_list "$work"
   local apt=(apt-get -q -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/parts"
              -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o "APT::Sandbox::User=$(id -un)")
-  "${apt[@]}" update >&2 || say "some source lists could not be fetched"
+  "${apt[@]}" update > "$logs/source-fetch.log" 2>&1 || say "some source lists could not be fetched"
   # The archive may lack the packaging tarball, so apt-get can fail after the
   # upstream tarball has arrived: its checksum is what counts.
-  (cd "$work/download" && "${apt[@]}" source --download-only allegro4.4 >&2) || true
+  (cd "$work/download" && "${apt[@]}" source --download-only allegro4.4 >> "$logs/source-fetch.log" 2>&1) || true
   if ! checksum_ok "$work/download/$tarball_name"; then
+    tail -20 "$logs/source-fetch.log" >&2
     say "could not fetch $tarball_name with SHA-256 $tarball_sha256"
     rm -rf "$work"
     exit 1
@@ -96,39 +110,34 @@ fetch_source() {
   rm -rf "$work"
 }
 
-# --- the library, cross-built once per build folder ----------------------
+# --- the library, cross-built once per compiler version and kept in the cache
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-deps=$out/deps
-allegro=$deps/allegro
+allegro=$cache/allegro-$lib_version-mingw-w64-$(x86_64-w64-mingw32-gcc -dumpfullversion)
 build_library() {
-  if [ -f "$allegro/lib/liballeg.a" ] && [ "$(cat "$allegro/.source" 2>/dev/null)" = "$tarball_sha256" ]; then
-    return 0
-  fi
+  [ -f "$allegro/lib/liballeg.a" ] && return 0
   fetch_source
   say "building the Allegro $lib_version library for Windows"
-  rm -rf "$deps/src" "$deps/allegro-build" "$allegro"
-  mkdir -p "$deps/src"
-  tar -xzf "$tarball" -C "$deps/src"
-  cmake -S "$deps/src/allegro-$lib_version" -B "$deps/allegro-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$allegro" -DSHARED=OFF \
-    -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF \
-    -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_DOCS=OFF > "$deps/allegro-configure.log" 2>&1 ||
-    { tail -30 "$deps/allegro-configure.log" >&2; exit 1; }
-  cmake --build "$deps/allegro-build" -j "$jobs" > "$deps/allegro-build.log" 2>&1 ||
-    { tail -30 "$deps/allegro-build.log" >&2; exit 1; }
-  cmake --install "$deps/allegro-build" > /dev/null
-  echo "$tarball_sha256" > "$allegro/.source"
-  rm -rf "$deps/src" "$deps/allegro-build"
+  local work
+  work=$(mktemp -d)
+  tar -xzf "$tarball" -C "$work"
+  quietly allegro-configure cmake -S "$work/allegro-$lib_version" -B "$work/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/install" \
+    -DSHARED=OFF -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_ALLEGROGL=OFF \
+    -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_DOCS=OFF
+  quietly allegro-build cmake --build "$work/build" -j "$jobs"
+  quietly allegro-install cmake --install "$work/build"
+  # Moved in whole, so that a run that stops half way leaves no half library.
+  mkdir -p "$cache"
+  mv -T "$work/install" "$allegro" 2>/dev/null || [ -f "$allegro/lib/liballeg.a" ]
+  rm -rf "$work"
 }
 build_library
 
 # --- spriteconv.exe and its zip -------------------------------------------
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DALLEGRO_ROOT="$allegro" -DSPRITECONV_WERROR=ON >&2
-fi
-cmake --build "$out" -j "$jobs" >&2
-(cd "$out" && cpack -G ZIP > /dev/null)
+quietly configure cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DALLEGRO_ROOT="$allegro" -DSPRITECONV_WERROR=ON
+quietly build cmake --build "$out" -j "$jobs"
+(cd "$out" && quietly package cpack -G ZIP)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 zip=$out/spriteconv-$version-win64.zip
 [ -f "$zip" ] || { say "cpack made no $zip"; exit 1; }
@@ -150,10 +159,12 @@ fi
 # The tests themselves are Linux programs that start the .exe through Wine.
 host=$out/host
 if [ ! -f "$host/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON -DSPRITECONV_WINDOWS_EXE="$out/spriteconv.exe" \
-    -DSPRITECONV_WINEPREFIX="$WINEPREFIX" >&2
+  quietly host-configure cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON \
+    -DSPRITECONV_WINDOWS_EXE="$out/spriteconv.exe" -DSPRITECONV_WINEPREFIX="$WINEPREFIX"
 fi
-cmake --build "$host" -j "$jobs" >&2
+# Only the programs the Windows tests run.
+quietly host-build cmake --build "$host" -j "$jobs" --target \
+  dialogue_test filelist_test damaged_frames_test other_formats_test windows_test
 cd "$host"
 status=0
 ctest -L windows --output-on-failure -j "$jobs" ${ctest_args[@]+"${ctest_args[@]}"} || status=$?
