@@ -126,4 +126,44 @@ TEST_F(Windows, InPlaceRewriteThroughABackslashPrefix)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
 }
 
+class DeviceName : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        if (!windowsBuild())
+            GTEST_SKIP() << "these cases need the Windows build (SPRITECONV_TARGET=windows)";
+    }
+};
+
+TEST_P(DeviceName, IsNeverAFrameNorAnOutput)
+{
+    // NUL, CON and the like name devices in every folder and with any
+    // extension: never read as a picture (CON would wait for the keyboard)
+    // and never written, even when a file of that name is in the folder.
+    const std::string name = GetParam();
+    TempDir dir;
+    writeFile(dir / ("src/" + name + ".bmp"), solid({1, 2, 3}));
+    writeFile(dir / "src/after.bmp", solid({1, 2, 3}));
+    const RunResult r = runTool(dir.path(), {"src/", name, "after"}, "");
+    EXPECT_EQ(r.out, nl(notFound("src/" + name + ".bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+}
+
+TEST_P(DeviceName, AsAnOutputIsNotWritten)
+{
+    // The prefix is glued to the name, so the source x<name> is an ordinary
+    // file while the output temp/<name>.bmp is the device.
+    const std::string name = GetParam();
+    TempDir dir;
+    writeFile(dir / ("x" + name + ".bmp"), solid({1, 2, 3}));
+    const RunResult r = runTool(dir.path(), {"x", name}, "");
+    EXPECT_EQ(r.out, nl(notWritten("temp/" + name + ".bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DeviceName, ::testing::Values("nul", "con", "CON", "aux", "prn", "com1", "lpt1"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
 } // namespace
