@@ -11,7 +11,8 @@
 #
 # SPRITECONV_CACHE (default ~/.cache/spriteconv) keeps the library's source
 # tarball, the library built from it and the Wine prefix between runs and
-# between clones (CI may keep that folder from one run to the next).
+# between clones (CI may keep that folder from one run to the next);
+# SPRITECONV_WINEPREFIX names another Wine prefix for the tests.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -158,10 +159,8 @@ fi
 
 # The tests themselves are Linux programs that start the .exe through Wine.
 host=$out/host
-if [ ! -f "$host/CMakeCache.txt" ]; then
-  quietly host-configure cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON \
-    -DSPRITECONV_WINDOWS_EXE="$out/spriteconv.exe" -DSPRITECONV_WINEPREFIX="$WINEPREFIX"
-fi
+quietly host-configure cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON \
+  -DSPRITECONV_WINDOWS_EXE="$out/spriteconv.exe" -DSPRITECONV_WINEPREFIX="$WINEPREFIX"
 # Only the programs the Windows tests run.
 quietly host-build cmake --build "$host" -j "$jobs" --target \
   dialogue_test filelist_test damaged_frames_test other_formats_test windows_test
