@@ -161,8 +161,11 @@ RunResult runTool(const std::string &dir, const std::vector<std::string> &args, 
                 if (fds[i].fd >= 0)
                     fcntl(fds[i].fd, F_SETFL, fcntl(fds[i].fd, F_GETFL) | O_NONBLOCK);
         }
-        if (poll(fds, 2, ended ? 0 : 50) < 0 && errno != EINTR)
+        if (poll(fds, 2, ended ? 0 : 50) < 0) {
+            if (errno == EINTR)
+                continue;
             break;
+        }
         bool readSomething = false;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
