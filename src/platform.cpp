@@ -36,7 +36,7 @@ bool renameOver(const char *from, const char *to)
         return false;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
-const char folderSeparators[] = "/\\";
+const char folderSeparators[] = "/\\";  // what ends a folder name in a path
 int processId() { return _getpid(); }
 #else
 const int binaryFlag = O_CLOEXEC;

@@ -126,6 +126,19 @@ TEST_F(Windows, InPlaceRewriteThroughABackslashPrefix)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
 }
 
+TEST_F(Windows, AnswersTypedWithWindowsLineEndsReadAsTheyDoElsewhere)
+{
+    // Standard input is in text mode: a file of answers saved by a Windows
+    // editor gives the same run.
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
+    writeFile(dir / "temp/walk_dec1.bmp", solid({1, 1, 1}));
+    const RunResult r = runTool(dir.path(), {}, "walk\r\n1\r\n1\r\n");
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notFound("walk02.bmp") + completed));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk_dec1.bmp", {5, 6, 7}));
+}
+
 class DeviceName : public ::testing::TestWithParam<const char *> {
 protected:
     void SetUp() override
