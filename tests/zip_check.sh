@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Windows zip: the .exe, the README and the text manual inside,
-# an .exe for 64-bit Windows that needs no DLL beyond the system's own, and
+# an .exe for the 64-bit Windows console that needs no DLL beyond the
+# system's own, and
 # a manual with Windows line ends.
 set -eu
 zip=$1
@@ -16,6 +17,8 @@ for f in spriteconv.exe README.md spriteconv.txt; do
 done
 headers=$(x86_64-w64-mingw32-objdump -p "$top/spriteconv.exe")
 grep -q 'file format pei-x86-64' <<<"$headers" || { echo "not a 64-bit Windows program"; exit 1; }
+# A console program: cmd.exe waits for it and shows what it prints.
+grep -q 'Subsystem.*(Windows CUI)' <<<"$headers" || { echo "not a console program"; exit 1; }
 system='^(KERNEL32|USER32|GDI32|COMDLG32|ole32|msvcrt|WINMM|DSOUND|DDRAW|DINPUT|ADVAPI32)\.dll$'
 dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 others=$(grep -viE "$system" <<<"$dlls" || true)
