@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Windows zip: the .exe, the README and the text manual inside,
 # an .exe for the 64-bit Windows console that needs no DLL beyond the
-# system's own, and
-# a manual with Windows line ends.
+# system's own, and a manual with Windows line ends.
 set -eu
 zip=$1
 [ -f "$zip" ] || { echo "$zip missing (scripts/windows.sh makes it): skipped"; exit 77; }
