@@ -32,8 +32,14 @@ long readSome(int fd, void *buf, std::size_t n) { return _read(fd, buf, static_c
 long writeSome(int fd, const void *buf, std::size_t n) { return _write(fd, buf, static_cast<unsigned>(n)); }
 bool renameOver(const char *from, const char *to)
 {
+    // Windows refuses to overwrite a read-only file in place, and so does
+    // the tool, whichever way the file system would treat the rename.
+    const DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
+const char folderSeparators[] = "/\\";  // what ends a folder name in a path
 #else
 const int binaryFlag = O_CLOEXEC;
 int openFile(const char *path, int flags, int mode) { return open(path, flags, mode); }
@@ -41,6 +47,7 @@ int closeFile(int fd) { return close(fd); }
 long readSome(int fd, void *buf, std::size_t n) { return read(fd, buf, n); }
 long writeSome(int fd, const void *buf, std::size_t n) { return write(fd, buf, n); }
 bool renameOver(const char *from, const char *to) { return std::rename(from, to) == 0; }
+const char folderSeparators[] = "/";
 #endif
 
 bool writeAll(int fd, const unsigned char *data, std::size_t size)
@@ -60,7 +67,7 @@ bool writeAll(int fd, const unsigned char *data, std::size_t size)
 // The folder part of a path with its slash, or "" for a bare name.
 std::string folderPart(const std::string &path)
 {
-    const std::string::size_type slash = path.find_last_of('/');
+    const std::string::size_type slash = path.find_last_of(folderSeparators);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
@@ -83,14 +90,9 @@ void ignoreFileSizeSignal()
 
 bool hasParentComponent(const std::string &path)
 {
-#ifdef _WIN32
-    const char *separators = "/\\";
-#else
-    const char *separators = "/";
-#endif
     std::string::size_type begin = 0;
     for (;;) {
-        const std::string::size_type end = path.find_first_of(separators, begin);
+        const std::string::size_type end = path.find_first_of(folderSeparators, begin);
         const std::string::size_type length = end == std::string::npos ? std::string::npos : end - begin;
         if (path.compare(begin, length, "..") == 0)
             return true;

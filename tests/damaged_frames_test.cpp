@@ -38,7 +38,7 @@ TEST(DamagedFrames, DamagedRleConvertsWhatItHoldsAndTheRunGoesOn)
 
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
 
-    EXPECT_EQ(r.out, dialogue + notFound("walk05.bmp") + completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound("walk05.bmp") + completed));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     const Rgb c0 = paletteThrough16(pal[0]), c3 = paletteThrough16(pal[3]), c4 = paletteThrough16(pal[4]);
@@ -65,7 +65,7 @@ TEST(DamagedFrames, OutputWithAnImpossibleHeaderIsReplacedWithoutAQuestion)
     impossible.data = {0, 0, 0, 0};
     writeFile(dir / "temp/walk_dec1.bmp", makeBmp(impossible));
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_EQ(r.out, dialogue + notFound("walk02.bmp") + completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound("walk02.bmp") + completed));
     EXPECT_TRUE(outputIs(dir / "temp/walk_dec1.bmp", 1, 1, {through16({1, 2, 3})}));
 }
 

@@ -38,7 +38,7 @@ TEST(Dialogue, ConvertsASequenceOfMixedFramesUntilTheFirstMissingNumber)
 
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
 
-    EXPECT_EQ(r.out, dialogue + notFound("walk04.bmp") + completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound("walk04.bmp") + completed));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{"walk_dec1.bmp", "walk_dec2.bmp", "walk_dec3.bmp"}));
@@ -71,7 +71,7 @@ TEST(Dialogue, KeepsEveryChannelValueExactThroughTheWorkingDepth)
 
     const RunResult r = runTool(dir.path(), {}, "ramp 0");
 
-    EXPECT_EQ(r.out, dialogue + notFound("ramp02.bmp") + completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound("ramp02.bmp") + completed));
     std::vector<Rgb> direct, viaPalette;
     for (const Rgb &c : ramp) {
         direct.push_back(through16(c));
@@ -100,7 +100,7 @@ TEST_P(Naming, FindsTheFramesTheNamingRulesDescribe)
 
     const RunResult r = runTool(dir.path(), {}, c.input);
 
-    EXPECT_EQ(r.out, dialogue + notFound(c.missing) + completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound(c.missing) + completed));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> names;
@@ -152,7 +152,7 @@ TEST(Dialogue, LargestNumberEndsWithTheCompletionTextAlone)
     TempDir dir;
     writeFile(dir / "walk2147483647.bmp", solid({9, 9, 9}));
     const RunResult r = runTool(dir.path(), {}, "walk\n2147483647\n");
-    EXPECT_EQ(r.out, dialogue + completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + completed));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec2147483647.bmp"});
 }
@@ -164,12 +164,13 @@ TEST(Dialogue, UnreadableFrameCountsAsMissing)
     writeFile(dir / "walk2.bmp", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
     writeFile(dir / "walk3.bmp", solid({1, 2, 3}));
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_EQ(r.out, dialogue + notFound("walk02.bmp") + completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound("walk02.bmp") + completed));
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
 }
 
 TEST(Dialogue, OnATerminalThePauseWaitsForOneKey)
 {
+    SKIP_ON_WINDOWS("there the pause is the command interpreter's, and the test needs a Unix terminal");
     TempDir dir;
     writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
     const RunResult r = runOnTerminal(dir.path(), "walk\n1\n", "Press any key to continue . . . ", "x");
@@ -226,12 +227,13 @@ TEST_P(Overwrite, AsksBeforeReplacingAnOutputAndOnlyZeroOrNoAnswerQuits)
 
     EXPECT_EQ(r.err, "");
     if (c.overwritten) {
-        EXPECT_EQ(r.out, dialogue + warning("temp/walk_dec1.bmp") + notFound("walk02.bmp") + completed);
+        EXPECT_TRUE(
+            printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notFound("walk02.bmp") + completed));
         EXPECT_EQ(r.status, 0);
         const Rgb want = through16({200, 100, 50});
         EXPECT_TRUE(outputIs(dir / "temp/walk_dec1.bmp", 2, 2, {want, want, want, want}));
     } else {
-        EXPECT_EQ(r.out, dialogue + warning("temp/walk_dec1.bmp"));
+        EXPECT_EQ(r.out, nl(dialogue + warning("temp/walk_dec1.bmp")));
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(readFile(dir / "temp/walk_dec1.bmp"), old);
     }
@@ -255,8 +257,8 @@ TEST(Dialogue, TwoNumbersOnOneLineAnswerTwoQuestions)
     writeFile(dir / "temp/walk_dec1.bmp", solid({1, 1, 1}));
     writeFile(dir / "temp/walk_dec2.bmp", solid({1, 1, 1}));
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n1 1\n");
-    EXPECT_EQ(r.out, dialogue + warning("temp/walk_dec1.bmp") + warning("temp/walk_dec2.bmp") + notFound("walk03.bmp") +
-                         completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + warning("temp/walk_dec2.bmp") +
+                                             notFound("walk03.bmp") + completed));
     EXPECT_EQ(r.status, 0);
 }
 
@@ -268,7 +270,7 @@ TEST(Dialogue, RestOfTheNumberLineIsNoAnswer)
     const Bytes old = solid({1, 1, 1});
     writeFile(dir / "temp/walk_dec12.bmp", old);
     const RunResult r = runTool(dir.path(), {}, "walk\n12abc\n1\n");
-    EXPECT_EQ(r.out, dialogue + warning("temp/walk_dec12.bmp"));
+    EXPECT_EQ(r.out, nl(dialogue + warning("temp/walk_dec12.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(readFile(dir / "temp/walk_dec12.bmp"), old);
 }
@@ -279,7 +281,7 @@ TEST(Dialogue, QuestionComesBeforeTheSourceLookup)
     const Bytes old = solid({1, 1, 1});
     writeFile(dir / "temp/walk_dec1.bmp", old);
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n1\n");
-    EXPECT_EQ(r.out, dialogue + warning("temp/walk_dec1.bmp") + notFound("walk01.bmp") + completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notFound("walk01.bmp") + completed));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(dir / "temp/walk_dec1.bmp"), old);
 }
@@ -290,7 +292,7 @@ TEST(Dialogue, UnloadableOutputIsReplacedWithoutAQuestion)
     writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
     writeFile(dir / "temp/walk_dec1.bmp", Bytes{'j', 'u', 'n', 'k'});
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_EQ(r.out, dialogue + notFound("walk02.bmp") + completed);
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound("walk02.bmp") + completed));
     const Rgb want = through16({5, 6, 7});
     EXPECT_TRUE(outputIs(dir / "temp/walk_dec1.bmp", 2, 2, {want, want, want, want}));
 }
@@ -303,7 +305,7 @@ TEST(Dialogue, OutputFolderThatDoesNotExistStopsTheRun)
     writeFile(dir / "frames/walk1.bmp", solid({5, 6, 7}));
     writeFile(dir / "frames/walk2.bmp", solid({5, 6, 7}));
     const RunResult r = runTool(dir.path(), {}, "frames/walk\n1\n");
-    EXPECT_EQ(r.out, dialogue + notWritten("temp/frames/walk_dec1.bmp"));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/frames/walk_dec1.bmp")));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
@@ -315,13 +317,14 @@ TEST(Dialogue, RegularFileNamedTempStopsTheRun)
     writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
     writeFile(dir / "temp", Bytes{'x'});
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_EQ(r.out, dialogue + notWritten("temp/walk_dec1.bmp"));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/walk_dec1.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(readFile(dir / "temp"), Bytes{'x'});
 }
 
 TEST(Dialogue, FullDiskStopsTheRunAndLeavesNoPartialFile)
 {
+    SKIP_ON_WINDOWS("Windows has no file-size limit to make a write fail part way");
     TempDir dir;
     writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
     writeFile(dir / "walk2.bmp", bmp24(40, 40, std::vector<Rgb>(1600, Rgb{9, 8, 7})));
@@ -329,13 +332,14 @@ TEST(Dialogue, FullDiskStopsTheRunAndLeavesNoPartialFile)
     RunOptions limit;
     limit.fileSizeLimit = 1000;  // frame 1 (70 bytes) fits, frame 2 (4854 bytes) does not
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n", limit);
-    EXPECT_EQ(r.out, dialogue + notWritten("temp/walk_dec2.bmp"));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/walk_dec2.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
 }
 
 TEST(Dialogue, FailedReplacementKeepsTheOldOutputWhole)
 {
+    SKIP_ON_WINDOWS("Windows has no file-size limit to make a write fail part way");
     TempDir dir;
     writeFile(dir / "walk1.bmp", bmp24(40, 40, std::vector<Rgb>(1600, Rgb{9, 8, 7})));
     const Bytes old = solid({1, 1, 1});
@@ -343,7 +347,7 @@ TEST(Dialogue, FailedReplacementKeepsTheOldOutputWhole)
     RunOptions limit;
     limit.fileSizeLimit = 1000;
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n1\n", limit);
-    EXPECT_EQ(r.out, dialogue + warning("temp/walk_dec1.bmp") + notWritten("temp/walk_dec1.bmp"));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notWritten("temp/walk_dec1.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(readFile(dir / "temp/walk_dec1.bmp"), old);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});

@@ -49,6 +49,7 @@ unsigned permissions(const std::string &path)
 
 TEST(FileList, NewOutputsGetOrdinaryPermissionsAndReplacedOnesKeepTheirs)
 {
+    SKIP_ON_WINDOWS("Windows files have no Unix permissions");
     TempDir dir;
     writeFile(dir / "src/new.bmp", solid({10, 20, 30}));
     writeFile(dir / "src/old.bmp", solid({10, 20, 30}));
@@ -81,7 +82,7 @@ TEST(FileList, MissingNameStopsTheRunAndKeepsEarlierOutputs)
     writeFile(dir / "src/a.bmp", solid({10, 20, 30}));
     writeFile(dir / "src/c.bmp", solid({10, 20, 30}));
     const RunResult r = runTool(dir.path(), {"src/", "a", "b", "c"}, "");
-    EXPECT_EQ(r.out, notFound("src/b.bmp"));
+    EXPECT_EQ(r.out, nl(notFound("src/b.bmp")));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
@@ -93,7 +94,7 @@ TEST(FileList, FailedWriteStopsTheRunAndKeepsEarlierOutputs)
     for (const char *n : {"src/a.bmp", "src/sub/b.bmp", "src/c.bmp"})
         writeFile(dir / n, solid({10, 20, 30}));
     const RunResult r = runTool(dir.path(), {"src/", "a", "sub/b", "c"}, "");
-    EXPECT_EQ(r.out, notWritten("temp/sub/b.bmp"));
+    EXPECT_EQ(r.out, nl(notWritten("temp/sub/b.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
 }
@@ -116,13 +117,14 @@ TEST(FileList, RewritesASourceInPlaceAsAnUncompressedCopy)
 
 TEST(FileList, FailedInPlaceRewriteLeavesTheSourceUntouched)
 {
+    SKIP_ON_WINDOWS("Windows has no file-size limit to make a write fail part way");
     TempDir dir;
     const Bytes source = bmpRle8(64, 64, testPalette(), testIndices(64, 64));
     writeFile(dir / "temp/walk.bmp", source);
     RunOptions limit;
     limit.fileSizeLimit = 4096;  // the uncompressed copy needs 12342 bytes
     const RunResult r = runTool(dir.path(), {"temp/", "walk"}, "", limit);
-    EXPECT_EQ(r.out, notWritten("temp/walk.bmp"));
+    EXPECT_EQ(r.out, nl(notWritten("temp/walk.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(readFile(dir / "temp/walk.bmp"), source);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});

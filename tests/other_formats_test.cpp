@@ -187,7 +187,7 @@ TEST(FormatsInAList, CraftedTgaEndsTheRunAsNotFound)
     writeFile(dir / "src/bad.tga", makeTga(s));
     writeFile(dir / "src/after.bmp", bmp24(1, 1, {{1, 2, 3}}));
     const RunResult r = runTool(dir.path(), {"src/", "bad.tga", "after"}, "");
-    EXPECT_EQ(r.out, notFound("src/bad.tga.bmp"));
+    EXPECT_EQ(r.out, nl(notFound("src/bad.tga.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
 }

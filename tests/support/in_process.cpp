@@ -68,8 +68,35 @@ ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width,
     return {std::move(name), std::move(ext), std::move(file), true, width, height, std::move(pixels)};
 }
 
+namespace {
+
+// The same verdict from the program under test, in file-list mode: the row's
+// file is src/fixture.<ext>; loaded, it becomes temp/fixture.<ext>.bmp.
+::testing::AssertionResult programGivesVerdict(const ReaderVerdict &row)
+{
+    TempDir dir;
+    const std::string name = "fixture." + row.ext;
+    writeFile(dir / ("src/" + name), row.file);
+    const RunResult r = runTool(dir.path(), {"src/", name}, "");
+    if (!row.loads) {
+        if (r.status != 255 || r.out != nl("\n\nsrc/" + name + ".bmp not found.\n\n"))
+            return ::testing::AssertionFailure() << "expected a refusal, got status " << r.status << " and "
+                                                 << ::testing::PrintToString(r.out);
+        return ::testing::AssertionSuccess();
+    }
+    if (r.status != 0 || !r.out.empty())
+        return ::testing::AssertionFailure() << "expected it to load, got status " << r.status << " and "
+                                             << ::testing::PrintToString(r.out);
+    return outputIs(dir / ("temp/" + name + ".bmp"), row.width, row.height, row.pixels);
+}
+
+} // namespace
+
 ::testing::AssertionResult givesVerdict(const ReaderVerdict &row)
 {
+    // The Windows build cannot be loaded in-process: ask the program.
+    if (windowsBuild())
+        return programGivesVerdict(row);
     const auto got = loadThroughTool(row.file, row.ext);
     if (got.has_value() != row.loads)
         return ::testing::AssertionFailure() << (row.loads ? "refused, expected to load" : "loaded, expected a refusal");

@@ -36,7 +36,9 @@ struct ReaderVerdict {
 void PrintTo(const ReaderVerdict &row, std::ostream *os);
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file);
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels);
-// Loads the row's file and compares the outcome with the row.
+// Loads the row's file and compares the outcome with the row. For the
+// Windows build (windowsBuild()) the program under test converts the file
+// instead, and its output is compared.
 ::testing::AssertionResult givesVerdict(const ReaderVerdict &row);
 
 // The colours a palette image of these indices shows at the working depth.

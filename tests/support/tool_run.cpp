@@ -24,6 +24,88 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The words that start the tool: SPRITECONV_RUNNER split at blanks, or the
+// binary this build made.
+std::vector<std::string> toolCommand()
+{
+    std::vector<std::string> words;
+    if (const char *runner = std::getenv("SPRITECONV_RUNNER")) {
+        std::string word;
+        for (const char *c = runner;; ++c) {
+            if (*c == ' ' || *c == '\t' || *c == '\0') {
+                if (!word.empty())
+                    words.push_back(word);
+                word.clear();
+                if (*c == '\0')
+                    break;
+            } else {
+                word += *c;
+            }
+        }
+    }
+    if (words.empty())
+        words.push_back(SPRITECONV_BINARY);
+    return words;
+}
+
+// In the child: replaces the process with the tool and these arguments.
+[[noreturn]] void execTool(const std::vector<std::string> &args)
+{
+    std::vector<std::string> words = toolCommand();
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(121);
+}
+
+} // namespace
+
+bool windowsBuild()
+{
+    const char *target = std::getenv("SPRITECONV_TARGET");
+    return target && std::strcmp(target, "windows") == 0;
+}
+
+std::string nl(const std::string &text)
+{
+    if (!windowsBuild())
+        return text;
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+::testing::AssertionResult printedThenPaused(const std::string &out, const std::string &text)
+{
+    const std::string want = nl(text);
+    if (!windowsBuild()) {
+        if (out == want)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "printed\n" << ::testing::PrintToString(out) << "\nexpected\n"
+                                             << ::testing::PrintToString(want);
+    }
+    if (out.compare(0, want.size(), want) != 0)
+        return ::testing::AssertionFailure() << "printed\n" << ::testing::PrintToString(out)
+                                             << "\nexpected it to begin with\n" << ::testing::PrintToString(want);
+    // The interpreter's prompt, in its own words: one line, perhaps ended.
+    std::string prompt = out.substr(want.size());
+    if (prompt.size() >= 2 && prompt.compare(prompt.size() - 2, 2, "\r\n") == 0)
+        prompt.resize(prompt.size() - 2);
+    if (prompt.empty() || prompt.find('\n') != std::string::npos)
+        return ::testing::AssertionFailure() << "expected the pause prompt alone after the text, got "
+                                             << ::testing::PrintToString(out.substr(want.size()));
+    return ::testing::AssertionSuccess();
+}
+
 RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
                   const RunOptions &options)
 {
@@ -47,15 +129,7 @@ RunResult runTool(const std::string &dir, const std::vector<std::string> &args, 
             rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::vector<char *> argv;
-        std::string binary = SPRITECONV_BINARY;
-        argv.push_back(binary.data());
-        std::vector<std::string> copies(args);
-        for (std::string &a : copies)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(121);
+        execTool(args);
     }
     close(in[0]);
     close(out[1]);
@@ -75,9 +149,25 @@ RunResult runTool(const std::string &dir, const std::vector<std::string> &args, 
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
     int open = 2;
+    int status = 0;
+    bool ended = false;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        // Once the tool has ended, what it wrote is all in the pipes: read
+        // what is there and stop, rather than wait for every copy of the
+        // pipes to close (under Wine, a helper process that started with
+        // the tool may hold them a few seconds longer).
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            for (int i = 0; i < 2; ++i)
+                if (fds[i].fd >= 0)
+                    fcntl(fds[i].fd, F_SETFL, fcntl(fds[i].fd, F_GETFL) | O_NONBLOCK);
+        }
+        if (poll(fds, 2, ended ? 0 : 50) < 0) {
+            if (errno == EINTR)
+                continue;
             break;
+        }
+        bool readSomething = false;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
                 continue;
@@ -85,15 +175,21 @@ RunResult runTool(const std::string &dir, const std::vector<std::string> &args, 
             ssize_t n = read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<size_t>(n));
-            } else {
+                readSomething = true;
+            } else if (n == 0 || errno != EAGAIN) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
             }
         }
+        if (ended && !readSomething)
+            break;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    for (pollfd &f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
+    if (!ended)
+        waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
@@ -204,12 +300,8 @@ RunResult runOnTerminal(const std::string &dir, const std::string &typed, const 
             _exit(120);
         unsetenv("DISPLAY");
         const pid_t tool = fork();
-        if (tool == 0) {
-            std::string binary = SPRITECONV_BINARY;
-            char *argv[] = {binary.data(), nullptr};
-            execv(binary.c_str(), argv);
-            _exit(121);
-        }
+        if (tool == 0)
+            execTool({});
         int status = 0;
         if (tool < 0 || waitpid(tool, &status, 0) != tool)
             _exit(122);

@@ -7,6 +7,34 @@
 
 #include "bmp_fixture.h"
 
+#include <gtest/gtest.h>
+
+// Which build the tests run. By default the binary this build made; the
+// environment variable SPRITECONV_RUNNER, when set, is instead the command
+// that starts the tool, words separated by blanks, absolute paths (for
+// instance "wine /abs/path/spriteconv.exe"); the tool's arguments follow it.
+// SPRITECONV_TARGET=windows says that this command runs the Windows build,
+// so that expected texts follow that platform.
+bool windowsBuild();
+
+// A text with its line ends as the tool prints them on this platform:
+// unchanged on Linux, every "\n" as "\r\n" on Windows, where standard
+// output is in text mode.
+std::string nl(const std::string &text);
+
+// Passes when out is text (as nl() prints it) followed by the console pause:
+// nothing more on Linux, where the pause is silent when input is not a
+// terminal; on Windows the command interpreter's own prompt, one line in
+// its own words (they differ between Windows and Wine).
+::testing::AssertionResult printedThenPaused(const std::string &out, const std::string &text);
+
+// Ends a test that cannot exist on Windows, saying why.
+#define SKIP_ON_WINDOWS(reason)      \
+    do {                             \
+        if (windowsBuild())          \
+            GTEST_SKIP() << (reason); \
+    } while (0)
+
 struct RunResult {
     std::string out;
     std::string err;
@@ -53,8 +81,6 @@ struct Picture {
     std::string error;
 };
 Picture readOutput(const std::string &path);
-
-#include <gtest/gtest.h>
 
 // Passes when the output at path is a w x h picture with these pixels.
 ::testing::AssertionResult outputIs(const std::string &path, int width, int height, const std::vector<Rgb> &expected);

@@ -1,0 +1,182 @@
+// Cases that exist only where the tool runs on Windows: its file system
+// replaces files by other rules, names are case-blind, and "\" separates
+// folders as well as "/". Run against the .exe only.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "bmp_fixture.h"
+#include "texts.h"
+#include "tool_run.h"
+
+namespace {
+
+const std::string dialogue = intro + numberPrompt;
+
+Bytes solid(Rgb c) { return bmp24(2, 2, {c, c, c, c}); }
+::testing::AssertionResult isSolid(const std::string &path, Rgb source)
+{
+    const Rgb want = through16(source);
+    return outputIs(path, 2, 2, {want, want, want, want});
+}
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!windowsBuild())
+            GTEST_SKIP() << "these cases need the Windows build (SPRITECONV_TARGET=windows)";
+    }
+};
+
+TEST_F(Windows, ExistingOutputIsReplacedWholeWithNothingLeftBeside)
+{
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "src/jump.bmp", solid({40, 50, 60}));
+    writeFile(dir / "temp/walk.bmp", bmp24(40, 40, std::vector<Rgb>(1600, Rgb{1, 1, 1})));
+    writeFile(dir / "temp/jump.bmp", Bytes{'j', 'u', 'n', 'k'});
+    const RunResult r = runTool(dir.path(), {"src/", "walk", "jump"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_TRUE(isSolid(dir / "temp/jump.bmp", {40, 50, 60}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{"jump.bmp", "walk.bmp"}));
+}
+
+TEST_F(Windows, ReadOnlyOutputIsLeftAsItWasAndStopsTheRun)
+{
+    // Windows refuses to replace a read-only file; the tool reports it as
+    // any other failed write.
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", solid({10, 20, 30}));
+    const Bytes old = solid({1, 1, 1});
+    writeFile(dir / "temp/walk_dec1.bmp", old);
+    chmod((dir / "temp/walk_dec1.bmp").c_str(), 0444);
+    const RunResult r = runTool(dir.path(), {}, "walk\n1\n1\n");
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notWritten("temp/walk_dec1.bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(readFile(dir / "temp/walk_dec1.bmp"), old);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
+}
+
+TEST_F(Windows, FileNamedTempInAnyCaseStopsTheRun)
+{
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
+    writeFile(dir / "TEMP", Bytes{'x'});
+    const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/walk_dec1.bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"TEMP", "walk1.bmp"}));
+}
+
+TEST_F(Windows, FolderNamedTempInAnotherCaseTakesTheOutputs)
+{
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
+    writeFile(dir / "Temp/keep.txt", Bytes{'k'});
+    const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound("walk02.bmp") + completed));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "Temp/walk_dec1.bmp", {5, 6, 7}));
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"Temp", "walk1.bmp"}));
+}
+
+TEST_F(Windows, MissingFolderUnderTempNamedWithABackslashStopsTheRun)
+{
+    TempDir dir;
+    writeFile(dir / "frames/walk1.bmp", solid({5, 6, 7}));
+    const RunResult r = runTool(dir.path(), {}, "frames\\walk\n1\n");
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/frames\\walk_dec1.bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+}
+
+TEST_F(Windows, FolderUnderTempNamedWithABackslashTakesTheOutputs)
+{
+    TempDir dir;
+    writeFile(dir / "frames/walk1.bmp", solid({5, 6, 7}));
+    writeFile(dir / "frames/walk2.bmp", solid({8, 9, 10}));
+    writeFile(dir / "temp/frames/keep.txt", Bytes{'k'});
+    const RunResult r = runTool(dir.path(), {}, "frames\\walk\n1\n");
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound("frames\\walk03.bmp") + completed));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/frames/walk_dec1.bmp", {5, 6, 7}));
+    EXPECT_TRUE(isSolid(dir / "temp/frames/walk_dec2.bmp", {8, 9, 10}));
+    EXPECT_EQ(listDir(dir / "temp/frames"), (std::vector<std::string>{"keep.txt", "walk_dec1.bmp", "walk_dec2.bmp"}));
+}
+
+TEST_F(Windows, InPlaceRewriteThroughABackslashPrefix)
+{
+    // "temp\" and "temp/" name the same folder: the source is read whole
+    // before its uncompressed copy replaces it.
+    TempDir dir;
+    const auto pal = testPalette();
+    const auto idx = testIndices(13, 5);
+    writeFile(dir / "temp/walk.bmp", bmpRle8(13, 5, pal, idx));
+    const RunResult r = runTool(dir.path(), {"temp\\", "walk"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    std::vector<Rgb> want;
+    for (const Rgb &c : colours(pal, idx))
+        want.push_back(paletteThrough16(c));
+    EXPECT_TRUE(outputIs(dir / "temp/walk.bmp", 13, 5, want));
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+}
+
+TEST_F(Windows, AnswersTypedWithWindowsLineEndsReadAsTheyDoElsewhere)
+{
+    // Standard input is in text mode: a file of answers saved by a Windows
+    // editor gives the same run.
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
+    writeFile(dir / "temp/walk_dec1.bmp", solid({1, 1, 1}));
+    const RunResult r = runTool(dir.path(), {}, "walk\r\n1\r\n1\r\n");
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notFound("walk02.bmp") + completed));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk_dec1.bmp", {5, 6, 7}));
+}
+
+class DeviceName : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        if (!windowsBuild())
+            GTEST_SKIP() << "these cases need the Windows build (SPRITECONV_TARGET=windows)";
+    }
+};
+
+TEST_P(DeviceName, IsNeverAFrameNorAnOutput)
+{
+    // NUL, CON and the like name devices in every folder and with any
+    // extension: never read as a picture (CON would wait for the keyboard)
+    // and never written, even when a file of that name is in the folder.
+    const std::string name = GetParam();
+    TempDir dir;
+    writeFile(dir / ("src/" + name + ".bmp"), solid({1, 2, 3}));
+    writeFile(dir / "src/after.bmp", solid({1, 2, 3}));
+    const RunResult r = runTool(dir.path(), {"src/", name, "after"}, "");
+    EXPECT_EQ(r.out, nl(notFound("src/" + name + ".bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+}
+
+TEST_P(DeviceName, AsAnOutputIsNotWritten)
+{
+    // The prefix is glued to the name, so the source x<name> is an ordinary
+    // file while the output temp/<name>.bmp is the device.
+    const std::string name = GetParam();
+    TempDir dir;
+    writeFile(dir / ("x" + name + ".bmp"), solid({1, 2, 3}));
+    const RunResult r = runTool(dir.path(), {"x", name}, "");
+    EXPECT_EQ(r.out, nl(notWritten("temp/" + name + ".bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DeviceName, ::testing::Values("nul", "con", "CON", "aux", "prn", "com1", "lpt1"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+} // namespace
