@@ -191,6 +191,7 @@ class KeyAtThePause : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyAtThePause, EndsThePauseAndLeavesNothingOnTheTerminal)
 {
+    SKIP_ON_WINDOWS("there the pause is the command interpreter's, and the test needs a Unix terminal");
     TempDir dir;
     writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
     const RunResult r = runOnTerminal(dir.path(), "walk\n1\n", "Press any key to continue . . . ", GetParam().bytes);
