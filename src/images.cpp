@@ -18,8 +18,8 @@ const std::size_t maxSourceBytes = std::size_t(1) << 30;
 
 enum class Format { bmp, tga, pcx, lbm, other };
 
-// The library chooses its reader by the text after the last dot of the last
-// path component, ignoring case; so do we.
+// The text after the last dot of the last path component, ignoring case,
+// byte for byte: only these four extensions are ever read.
 Format formatOf(const std::string &path)
 {
     const std::string::size_type mark = path.find_last_of("./");
@@ -91,9 +91,13 @@ BITMAP *loadPicture(const std::string &path, RGB *palette)
         // and reads only from a path, so it cannot be handed a checked copy.
         return nullptr;
     case Format::other:
-        break;
+        // Never handed to the library as a path: it reads names as UTF-8, so
+        // bytes we take for another extension (a stray byte after "bmp", an
+        // overlong "b" or ".") can pick one of its readers for a file that
+        // no check of ours has seen.
+        return nullptr;
     }
-    return load_bitmap(path.c_str(), palette);
+    return nullptr;
 }
 
 bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)
