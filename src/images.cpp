@@ -8,13 +8,10 @@
 #include "memfile.h"
 #include "pcx_reader.h"
 #include "platform.h"
+#include "reader_limits.h"
 #include "tga_reader.h"
 
 namespace {
-
-// Larger files are refused before they are read: no picture within the
-// tool's pixel limit needs that much.
-const std::size_t maxSourceBytes = std::size_t(1) << 30;
 
 enum class Format { bmp, tga, pcx, lbm, other };
 
@@ -48,7 +45,7 @@ using Decoder = BITMAP *(*)(PACKFILE *, RGB *);
 BITMAP *loadChecked(const std::string &path, RGB *palette, Mender mend, Decoder decode)
 {
     std::vector<unsigned char> file;
-    if (!readWholeFile(path, maxSourceBytes, file))
+    if (!readWholeFile(path, maxFileBytes, file))
         return nullptr;
     std::vector<unsigned char> copy;
     if (!mend(file, copy))

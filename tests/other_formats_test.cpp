@@ -123,6 +123,13 @@ std::vector<FormatCase> cases()
     t.push_back(refused("TgaMappedAt16Bits", "tga", tga(mapped, [](TgaSpec &s) { s.bits = 16; })));
     t.push_back(refused("TgaTrueColourAt8Bits", "tga", tga(rgb, [](TgaSpec &s) { s.bits = 8; })));
     t.push_back(refused("TgaTooShort", "tga", Bytes(10, 0)));
+    t.push_back(refused("TgaNoPixelData", "tga", tga(rgb, [](TgaSpec &s) { s.data.clear(); })));
+    t.push_back(refused("TgaMappedNoPixelData", "tga", tga(mapped, [](TgaSpec &s) { s.data.clear(); })));
+    t.push_back(refused("TgaPixelsJustOverLimit", "tga", tga(mapped, [](TgaSpec &s) {
+                            s.width = 1025;
+                            s.height = 65535;
+                            s.data.resize(1);
+                        })));
 
     const std::vector<std::uint8_t> idx = testIndices(5, 3, 2);
     t.push_back(loads("Pcx8", "pcx", makePcx8(5, 3, pal, idx), 5, 3, shown(pal, idx)));
@@ -138,6 +145,15 @@ std::vector<FormatCase> cases()
     backwards[4] = 9;  // xmin past xmax
     t.push_back(refused("PcxWindowBackwards", "pcx", backwards));
     t.push_back(refused("PcxTooShort", "pcx", Bytes(100, 0)));
+    const Bytes pcx8 = makePcx8(5, 3, pal, idx);
+    t.push_back(refused("PcxHeaderOnly", "pcx", Bytes(pcx8.begin(), pcx8.begin() + 128)));
+    Bytes overLimit(pcx8.begin(), pcx8.begin() + 129);
+    overLimit[8] = 0xFE;  // xmax 65534
+    overLimit[9] = 0xFF;
+    overLimit[10] = 0x00;  // ymax 1024
+    overLimit[11] = 0x04;
+    overLimit[66] = overLimit[67] = 0xFF;  // 65535 bytes per line
+    t.push_back(refused("PcxPixelsJustOverLimit", "pcx", overLimit));
 
     // A well-formed one-pixel PBM: the library's LBM reader is never used.
     Bytes lbm{'F', 'O', 'R', 'M', 0, 0, 0, 0x2E, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20,

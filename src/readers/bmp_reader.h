@@ -12,8 +12,9 @@
 // Refuses a file whose headers cannot describe a real picture: no "BM", an
 // unknown header size, zero or negative width, zero height, more pixels than
 // the readers' limit, an unknown bit count or compression, RLE at the wrong
-// bit count, bit fields outside 16 and 32 bits, top-down RLE, or a pixel data
-// offset inside the headers or past the end of the file.
+// bit count, bit fields outside 16 and 32 bits, top-down RLE, a pixel data
+// offset inside the headers or past the end of the file, or uncompressed
+// rows with no byte of pixel data in the file.
 //
 // A damaged RLE stream is not refused: every pixel that lands inside the
 // picture is kept, the rest is dropped, and pixels never written are index 0.
