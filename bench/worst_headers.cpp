@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     const Bytes one{0x5A};
     const std::uint32_t pixels = static_cast<std::uint32_t>(maxPixels);
 
-    // BMP. Headers an attack found; the largest pictures in every layout.
+    // BMP: headers that used to cost gigabytes; the largest pictures in every layout.
     write(f, "bmp-1x134217728-24bit-header-only.bmp", bmp(1, 134217728, 24, 0, {}));
     write(f, "bmp-16384x8192-32bit-header-only.bmp", bmp(16384, 8192, 32, 0, {}));
     write(f, "bmp-" + dims(side, side) + "-32bit-one-byte.bmp", bmp(side, side, 32, 0, one));
