@@ -208,4 +208,26 @@ TEST(FormatsInAList, CraftedTgaEndsTheRunAsNotFound)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
 }
 
+// Headers alone, claiming the largest pictures the old limits let through:
+// each once cost the run between 0.6 and 3.4 GB of memory.
+TEST(FormatsInAList, BareHeadersEndTheRunAsNotFound)
+{
+    Bytes bmp{'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 8, 1, 0, 24, 0};
+    bmp.resize(54, 0);  // 1 x 134217728 at 24 bits, no compression
+    const Bytes tga{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0xFF, 0xFF, 32, 0};  // 2048 x 65535 at 32 bits
+    Bytes pcx{10, 5, 1, 8, 0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0x07};  // 65535 x 2048
+    pcx.resize(128, 0);
+    pcx[65] = 3;  // planes: 24 bits
+    pcx[66] = pcx[67] = 0xFF;
+    for (const auto &[name, file] : {std::pair<std::string, Bytes>{"bare.bmp", bmp}, {"bare.tga", tga}, {"bare.pcx", pcx}}) {
+        TempDir dir;
+        writeFile(dir / ("src/" + name), file);
+        const RunResult r = runTool(dir.path(), {"src/", name}, "");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(r.out, notFound("src/" + name + ".bmp"));
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+    }
+}
+
 } // namespace
