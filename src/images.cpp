@@ -8,18 +8,15 @@
 #include "memfile.h"
 #include "pcx_reader.h"
 #include "platform.h"
+#include "reader_limits.h"
 #include "tga_reader.h"
 
 namespace {
 
-// Larger files are refused before they are read: no picture within the
-// tool's pixel limit needs that much.
-const std::size_t maxSourceBytes = std::size_t(1) << 30;
-
 enum class Format { bmp, tga, pcx, lbm, other };
 
-// The library chooses its reader by the text after the last dot of the last
-// path component, ignoring case; so do we.
+// The text after the last dot of the last path component, ignoring case,
+// byte for byte: only these four extensions are ever read.
 Format formatOf(const std::string &path)
 {
     const std::string::size_type mark = path.find_last_of("./");
@@ -48,7 +45,7 @@ using Decoder = BITMAP *(*)(PACKFILE *, RGB *);
 BITMAP *loadChecked(const std::string &path, RGB *palette, Mender mend, Decoder decode)
 {
     std::vector<unsigned char> file;
-    if (!readWholeFile(path, maxSourceBytes, file))
+    if (!readWholeFile(path, maxFileBytes, file))
         return nullptr;
     std::vector<unsigned char> copy;
     if (!mend(file, copy))
@@ -91,9 +88,13 @@ BITMAP *loadPicture(const std::string &path, RGB *palette)
         // and reads only from a path, so it cannot be handed a checked copy.
         return nullptr;
     case Format::other:
-        break;
+        // Never handed to the library as a path: it reads names as UTF-8, so
+        // bytes we take for another extension (a stray byte after "bmp", an
+        // overlong "b" or ".") can pick one of its readers for a file that
+        // no check of ours has seen.
+        return nullptr;
     }
-    return load_bitmap(path.c_str(), palette);
+    return nullptr;
 }
 
 bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)

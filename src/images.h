@@ -1,6 +1,6 @@
 // The converter's only door to the image library: start it, load a picture
-// (through our own checks for the formats whose readers need them), save one
-// safely, release it.
+// (read by us, checked, and handed to the library only as a copy in memory,
+// never as a path), save one safely, release it.
 #pragma once
 
 #include <string>
@@ -16,8 +16,9 @@ void useWorkingDepth();
 
 void fillWorkingPalette(RGB *palette);
 
-// Null when nothing can be loaded from path: missing, unreadable, refused by
-// our checks, or refused by the library.
+// Null when nothing can be loaded from path: missing, unreadable, not named
+// .bmp, .tga or .pcx (in any case), refused by our checks, or refused by the
+// library.
 BITMAP *loadPicture(const std::string &path, RGB *palette);
 
 // Writes the picture as a BMP, replacing path whole or not at all.

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <functional>
 
+#include <unistd.h>
+
 #include "bmp_fixture.h"
 #include "in_process.h"
+#include "reader_limits.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -466,6 +470,23 @@ std::vector<ReaderCase> cases()
     t.push_back(refused("Os2v2Huffman", with(p8, [](BmpSpec &s) { s.headerSize = 64; s.compression = 3; s.bitCount = 1; })));
     t.push_back(refused("OffsetPastEnd", with(p8, [](BmpSpec &s) { s.offBits = 0x7FFFFFF0; })));
     t.push_back(refused("OffsetInsideHeaders", with(p8, [](BmpSpec &s) { s.offBits = 30; })));
+
+    // What one picture may cost: rows, pixels, and headers without pixel data.
+    t.push_back(loads("RowsAtLimit", with(p8, [](BmpSpec &s) { s.width = 1; s.height = 65536; s.data.resize(4); }), 1, 65536, {}));
+    t.push_back(refused("RowsOverLimit", with(p8, [](BmpSpec &s) { s.width = 1; s.height = 65537; s.data.resize(4); })));
+    t.push_back(refused("TopDownRowsOverLimit", with(p8, [](BmpSpec &s) { s.width = 1; s.height = -65537; s.data.resize(4); })));
+    t.push_back(refused("PixelsJustOverLimit", with(p1, [](BmpSpec &s) { s.width = 1025; s.height = 65536; s.data.resize(4); })));
+    t.push_back(refused("NoPixelData8", with(p8, [](BmpSpec &s) { s.data.clear(); })));
+    t.push_back(refused("NoPixelData24", with(p24, [](BmpSpec &s) { s.data.clear(); })));
+    t.push_back(refused("NoPixelDataBitfields32", with(p32, [](BmpSpec &s) {
+                            s.headerSize = 108;
+                            s.compression = 3;
+                            s.masks = {0xFF0000, 0xFF00, 0xFF};
+                            s.data.clear();
+                        })));
+    std::vector<Rgb> onlyFirstByte(6);
+    onlyFirstByte[3] = through16({0, 0, rgb[3].b});  // the bottom row comes first: its first blue
+    t.push_back(loads("OnePixelDataByteIsEnough", with(p24, [](BmpSpec &s) { s.data.resize(1); }), 3, 2, onlyFirstByte));
     return t;
 }
 
@@ -481,6 +502,18 @@ TEST(BmpReaderRouting, ExtensionIsMatchedWithoutRegardToCase)
     const Bytes file = makeBmp(paletted(5, 3, testIndices(5, 3)));
     EXPECT_TRUE(loadThroughTool(file, "BMP").has_value());
     EXPECT_TRUE(loadThroughTool(file, "Bmp").has_value());
+}
+
+// A file larger than any picture within the limits needs is refused before
+// it is read (the tail here is a hole, so the test costs no disk).
+TEST(BmpReaderLimits, FileOverTheSizeLimitIsRefused)
+{
+    TempDir dir;
+    const std::string path = dir / "big.bmp";
+    writeFile(path, bmp24(3, 2, std::vector<Rgb>(6, {1, 2, 3})));
+    ASSERT_TRUE(loadFileThroughTool(path).has_value());
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxFileBytes) + 1), 0);
+    EXPECT_FALSE(loadFileThroughTool(path).has_value());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "in_process.h"
+#include "tool_run.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +73,30 @@ TEST(Corpus, EveryFileGetsItsReviewedVerdictAndNothingBreaks)
             EXPECT_EQ(got->width, it->second.width);
             EXPECT_EQ(got->height, it->second.height);
             EXPECT_TRUE(got->pixels == it->second.pixels) << "differs from the rest of group " << want;
+        }
+    }
+}
+
+// Names that are none of our extensions but read as theirs in UTF-8: a
+// stray byte after the extension, an overlong first letter, an overlong dot.
+std::vector<std::string> lookAlikes(const std::string &stem, const std::string &ext)
+{
+    const unsigned char first = static_cast<unsigned char>(ext[0]);
+    const std::string overlong{static_cast<char>(0xC0 | first >> 6), static_cast<char>(0x80 | (first & 0x3F))};
+    return {stem + "." + ext + "\x80", stem + "." + overlong + ext.substr(1), stem + "\xC0\xAE" + ext};
+}
+
+TEST(Corpus, CrashersUnderLookAlikeNamesLoadNothing)
+{
+    TempDir dir;
+    for (const auto &entry : fs::directory_iterator(corpus + "/crashers")) {
+        const fs::path &file = entry.path();
+        if (file.extension() == ".md" || file.extension().string().size() < 2)
+            continue;
+        for (const std::string &name : lookAlikes(file.stem().string(), file.extension().string().substr(1))) {
+            fs::create_symlink(file, dir / name);
+            SCOPED_TRACE(file.filename().string());
+            EXPECT_FALSE(loadFileThroughTool(dir / name).has_value());
         }
     }
 }

@@ -123,6 +123,13 @@ std::vector<FormatCase> cases()
     t.push_back(refused("TgaMappedAt16Bits", "tga", tga(mapped, [](TgaSpec &s) { s.bits = 16; })));
     t.push_back(refused("TgaTrueColourAt8Bits", "tga", tga(rgb, [](TgaSpec &s) { s.bits = 8; })));
     t.push_back(refused("TgaTooShort", "tga", Bytes(10, 0)));
+    t.push_back(refused("TgaNoPixelData", "tga", tga(rgb, [](TgaSpec &s) { s.data.clear(); })));
+    t.push_back(refused("TgaMappedNoPixelData", "tga", tga(mapped, [](TgaSpec &s) { s.data.clear(); })));
+    t.push_back(refused("TgaPixelsJustOverLimit", "tga", tga(mapped, [](TgaSpec &s) {
+                            s.width = 1025;
+                            s.height = 65535;
+                            s.data.resize(1);
+                        })));
 
     const std::vector<std::uint8_t> idx = testIndices(5, 3, 2);
     t.push_back(loads("Pcx8", "pcx", makePcx8(5, 3, pal, idx), 5, 3, shown(pal, idx)));
@@ -138,6 +145,15 @@ std::vector<FormatCase> cases()
     backwards[4] = 9;  // xmin past xmax
     t.push_back(refused("PcxWindowBackwards", "pcx", backwards));
     t.push_back(refused("PcxTooShort", "pcx", Bytes(100, 0)));
+    const Bytes pcx8 = makePcx8(5, 3, pal, idx);
+    t.push_back(refused("PcxHeaderOnly", "pcx", Bytes(pcx8.begin(), pcx8.begin() + 128)));
+    Bytes overLimit(pcx8.begin(), pcx8.begin() + 129);
+    overLimit[8] = 0xFE;  // xmax 65534
+    overLimit[9] = 0xFF;
+    overLimit[10] = 0x00;  // ymax 1024
+    overLimit[11] = 0x04;
+    overLimit[66] = overLimit[67] = 0xFF;  // 65535 bytes per line
+    t.push_back(refused("PcxPixelsJustOverLimit", "pcx", overLimit));
 
     // A well-formed one-pixel PBM: the library's LBM reader is never used.
     Bytes lbm{'F', 'O', 'R', 'M', 0, 0, 0, 0x2E, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
@@ -190,6 +206,28 @@ TEST(FormatsInAList, CraftedTgaEndsTheRunAsNotFound)
     EXPECT_EQ(r.out, nl(notFound("src/bad.tga.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+}
+
+// Headers alone, claiming the largest pictures the old limits let through:
+// each once cost the run between 0.6 and 3.4 GB of memory.
+TEST(FormatsInAList, BareHeadersEndTheRunAsNotFound)
+{
+    Bytes bmp{'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 8, 1, 0, 24, 0};
+    bmp.resize(54, 0);  // 1 x 134217728 at 24 bits, no compression
+    const Bytes tga{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0xFF, 0xFF, 32, 0};  // 2048 x 65535 at 32 bits
+    Bytes pcx{10, 5, 1, 8, 0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0x07};  // 65535 x 2048
+    pcx.resize(128, 0);
+    pcx[65] = 3;  // planes: 24 bits
+    pcx[66] = pcx[67] = 0xFF;
+    for (const auto &[name, file] : {std::pair<std::string, Bytes>{"bare.bmp", bmp}, {"bare.tga", tga}, {"bare.pcx", pcx}}) {
+        TempDir dir;
+        writeFile(dir / ("src/" + name), file);
+        const RunResult r = runTool(dir.path(), {"src/", name}, "");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(r.out, notFound("src/" + name + ".bmp"));
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+    }
 }
 
 } // namespace

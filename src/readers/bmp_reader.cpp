@@ -113,6 +113,10 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
     if (offBits < headersEnd || offBits > file.size())
         return false;
     out.dataStart = offBits;
+    // Uncompressed rows with not one byte of them in the file are only a
+    // claim: a bare header must not cost the memory of a whole picture.
+    if ((out.compression == bi_rgb || out.compression == bi_bitfields) && offBits == file.size())
+        return false;
 
     out.paletteStart = headersEnd;
     if (out.bitCount <= 8) {

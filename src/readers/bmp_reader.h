@@ -15,9 +15,10 @@
 // unknown header size, zero or negative width, zero height, more pixels than
 // the readers' limit, an unknown bit count or compression, RLE at the wrong
 // bit count, bit fields outside 16 and 32 bits, masks past the end of the
-// file, top-down RLE, or a pixel data offset inside the headers or past the
-// end of the file. Embedded JPEG and PNG pictures and OS/2 Huffman coding
-// count as unknown compressions.
+// file, top-down RLE, a pixel data offset inside the headers or past the end
+// of the file, or uncompressed rows with no byte of pixel data in the file.
+// Embedded JPEG and PNG pictures and OS/2 Huffman coding count as unknown
+// compressions.
 //
 // A damaged RLE stream is not refused: every pixel that lands inside the
 // picture is kept, the rest is dropped, and pixels never written are index 0.

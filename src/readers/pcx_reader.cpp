@@ -4,7 +4,9 @@
 
 bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
 {
-    if (file.size() < 128)
+    // Nothing past the header is no picture, only a claim to one: it must
+    // not cost the memory of a whole picture.
+    if (file.size() <= 128)
         return false;
     const unsigned char *h = file.data();
     // The library computes the size from the window as 16-bit values.

@@ -2,10 +2,10 @@
 // The library reads 8-bit pictures in one plane and 24-bit pictures in
 // three; it decodes the RLE rows itself and never writes past a row.
 //
-// Refuses a header shorter than 128 bytes, a picture size outside the
-// readers' limits, and a bytes-per-line that is smaller than the width (the
-// library would leave pixels unwritten) or far larger (it would spend
-// minutes decoding nothing). Everything else is the library's to judge.
+// Refuses a file with nothing past its 128-byte header, a picture size
+// outside the readers' limits, and a bytes-per-line that is smaller than the
+// width (the library would leave pixels unwritten) or far larger (it would
+// spend minutes decoding nothing). Everything else is the library's to judge.
 #pragma once
 
 #include <vector>

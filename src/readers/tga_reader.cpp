@@ -60,6 +60,10 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     const std::size_t mapStart = headerSize + idLength;
     if (file.size() < mapStart + mapBytes)
         return false;
+    // Uncompressed pixels with not one byte of them in the file are only a
+    // claim: a bare header must not cost the memory of a whole picture.
+    if (!rle && file.size() == mapStart + mapBytes)
+        return false;
 
     const std::size_t total = std::size_t(width) * height * pixelBytes;
     copy.assign(file.begin(), file.begin() + headerSize);

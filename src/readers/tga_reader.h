@@ -9,7 +9,8 @@
 //
 // Refuses an unknown image or colour-map type, a colour map over 256
 // entries, a pixel size that does not fit the image type, and a picture size
-// outside the readers' limits. Pixels missing from a short file are zero.
+// outside the readers' limits, and an uncompressed picture with no byte of
+// pixel data. Pixels missing from a short file are zero.
 #pragma once
 
 #include <vector>

@@ -1,0 +1,195 @@
+// Writes into FOLDER the costliest small files we know of for each format:
+// headers that claim the largest pictures the limits let through (and a few
+// just past them), with one byte of pixel data or none, and files of the
+// largest accepted size. bench/peak_memory loads each one and reports the
+// peak memory it cost. Usage: worst_headers FOLDER
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "reader_limits.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const std::uint32_t side = 8192;                                   // side x side = maxPixels
+const std::uint32_t tallWidth = static_cast<std::uint32_t>(maxPixels / maxRows);  // x maxRows = maxPixels
+
+void le16(Bytes &b, std::uint32_t v)
+{
+    b.push_back(static_cast<unsigned char>(v));
+    b.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void le32(Bytes &b, std::uint32_t v)
+{
+    le16(b, v & 0xFFFF);
+    le16(b, v >> 16);
+}
+
+// A 40-byte-header BMP: palette entries and (for bit fields) masks after
+// the header, then data.
+Bytes bmp(std::uint32_t w, std::uint32_t h, unsigned bits, std::uint32_t compression, const Bytes &data,
+          std::uint32_t gap = 0)
+{
+    const std::uint32_t colours = bits <= 8 ? 1u << bits : 0;
+    const std::uint32_t extra = compression == 3 ? 12 : colours * 4;
+    const std::uint32_t offBits = 54 + extra + gap;
+    Bytes b{'B', 'M'};
+    le32(b, offBits + static_cast<std::uint32_t>(data.size()));
+    le32(b, 0);
+    le32(b, offBits);
+    le32(b, 40);
+    le32(b, w);
+    le32(b, h);
+    le16(b, 1);
+    le16(b, bits);
+    le32(b, compression);
+    for (int i = 0; i < 3; ++i)  // image size, resolution
+        le32(b, 0);
+    le32(b, colours);
+    le32(b, 0);
+    if (compression == 3) {
+        le32(b, 0xF800);
+        le32(b, 0x07E0);
+        le32(b, 0x001F);
+    } else {
+        for (std::uint32_t i = 0; i < colours; ++i)
+            b.insert(b.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(i * 3), static_cast<unsigned char>(i * 7), 0});
+    }
+    b.resize(b.size() + gap, 0);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes tga(unsigned type, std::uint32_t w, std::uint32_t h, unsigned bits, const Bytes &data)
+{
+    const bool mapped = (type & 3) == 1;
+    Bytes b{0, static_cast<unsigned char>(mapped ? 1 : 0), static_cast<unsigned char>(type)};
+    le16(b, 0);
+    le16(b, mapped ? 256 : 0);
+    b.push_back(mapped ? 24 : 0);
+    le16(b, 0);
+    le16(b, 0);
+    le16(b, w);
+    le16(b, h);
+    b.push_back(static_cast<unsigned char>(bits));
+    b.push_back(0);
+    if (mapped)
+        for (unsigned i = 0; i < 256 * 3; ++i)
+            b.push_back(static_cast<unsigned char>(i));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes pcx(std::uint32_t w, std::uint32_t h, unsigned planes, const Bytes &data)
+{
+    Bytes b{10, 5, 1, 8};
+    le16(b, 0);
+    le16(b, 0);
+    le16(b, w - 1);
+    le16(b, h - 1);
+    le16(b, 72);
+    le16(b, 72);
+    b.resize(65, 0);
+    b.push_back(static_cast<unsigned char>(planes));
+    le16(b, w + w % 2 > 0xFFFF ? 0xFFFF : w + w % 2);
+    le16(b, 1);
+    b.resize(128, 0);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// Repeats unit after head as often as fits, then adds tail: a file within a
+// unit's length of the largest size read.
+Bytes fillToLimit(Bytes file, const Bytes &unit, const Bytes &tail = {})
+{
+    file.reserve(maxFileBytes);
+    while (file.size() + unit.size() + tail.size() <= maxFileBytes)
+        file.insert(file.end(), unit.begin(), unit.end());
+    file.insert(file.end(), tail.begin(), tail.end());
+    return file;
+}
+
+// Every pixel a run of its own, alternating colours, each row ended, but
+// not the last: a stream that must be decoded and rewritten, at its largest.
+Bytes unendedRows(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b;
+    b.reserve(std::size_t(w + 1) * 2 * h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x)
+            b.insert(b.end(), {1, static_cast<unsigned char>(1 + x % 2)});
+        if (y + 1 < h)
+            b.insert(b.end(), {0, 0});
+    }
+    return b;
+}
+
+void write(const std::string &folder, const std::string &name, const Bytes &b)
+{
+    std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::string dims(std::uint32_t w, std::uint32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: worst_headers FOLDER\n");
+        return 2;
+    }
+    const std::string f = argv[1];
+    const Bytes one{0x5A};
+    const std::uint32_t pixels = static_cast<std::uint32_t>(maxPixels);
+
+    // BMP: headers that used to cost gigabytes; the largest pictures in every layout.
+    write(f, "bmp-1x134217728-24bit-header-only.bmp", bmp(1, 134217728, 24, 0, {}));
+    write(f, "bmp-16384x8192-32bit-header-only.bmp", bmp(16384, 8192, 32, 0, {}));
+    write(f, "bmp-" + dims(side, side) + "-32bit-one-byte.bmp", bmp(side, side, 32, 0, one));
+    write(f, "bmp-" + dims(tallWidth, maxRows) + "-32bit-one-byte.bmp", bmp(tallWidth, maxRows, 32, 0, one));
+    write(f, "bmp-" + dims(pixels, 1) + "-32bit-one-byte.bmp", bmp(pixels, 1, 32, 0, one));
+    write(f, "bmp-" + dims(side, side) + "-24bit-one-byte.bmp", bmp(side, side, 24, 0, one));
+    write(f, "bmp-" + dims(side, side) + "-16bit-bitfields-one-byte.bmp", bmp(side, side, 16, 3, one));
+    write(f, "bmp-" + dims(side, side) + "-8bit-one-byte.bmp", bmp(side, side, 8, 0, one));
+    write(f, "bmp-" + dims(side, side) + "-1bit-one-byte.bmp", bmp(side, side, 1, 0, one));
+    write(f, "bmp-" + dims(side, side) + "-rle8-end-only.bmp", bmp(side, side, 8, 1, {0, 1}));
+    write(f, "bmp-" + dims(side, side) + "-rle8-no-end.bmp", bmp(side, side, 8, 1, {1, 7}));
+    write(f, "bmp-" + dims(side, side) + "-rle4-no-end.bmp", bmp(side, side, 4, 2, {1, 0x70}));
+    // Files of the largest size read: the whole picture after a gap; a clean
+    // RLE stream of moves that go nowhere; a stream with every pixel its own
+    // run that never ends, which is decoded and rewritten.
+    const std::size_t full = std::size_t(4) * side * side;
+    write(f, "bmp-" + dims(side, side) + "-32bit-largest-file.bmp",
+          bmp(side, side, 32, 0, Bytes(full, 0x5A), static_cast<std::uint32_t>(maxFileBytes - 54 - full)));
+    write(f, "bmp-" + dims(side, side) + "-rle8-largest-file.bmp", fillToLimit(bmp(side, side, 8, 1, {}), {0, 2, 0, 0}, {0, 1}));
+    write(f, "bmp-" + dims(side, side) + "-rle8-rewritten-largest-file.bmp",
+          fillToLimit(bmp(side, side, 8, 1, {}), {0, 2, 0, 0}, unendedRows(side, side)));
+
+    // What a name the tool takes for another extension, but the library
+    // reads as ".bmp", once made the library's own reader do with 56 bytes.
+    write(f, "foreign-30000x30000-rle8-end-only.bmp\x80", bmp(30000, 30000, 8, 1, {0, 1}));
+
+    // TGA.
+    write(f, "tga-2048x65535-32bit-header-only.tga", tga(2, 2048, 65535, 32, {}));
+    const std::uint32_t tgaRows = 65535, tgaWidth = static_cast<std::uint32_t>(maxPixels / tgaRows);
+    write(f, "tga-" + dims(tgaWidth, tgaRows) + "-32bit-one-byte.tga", tga(2, tgaWidth, tgaRows, 32, one));
+    write(f, "tga-" + dims(tgaWidth, tgaRows) + "-24bit-one-byte.tga", tga(2, tgaWidth, tgaRows, 24, one));
+    write(f, "tga-" + dims(tgaWidth, tgaRows) + "-8bit-mapped-one-byte.tga", tga(1, tgaWidth, tgaRows, 8, one));
+    write(f, "tga-" + dims(tgaWidth, tgaRows) + "-rle32-one-packet.tga", tga(10, tgaWidth, tgaRows, 32, {0x80, 1, 2, 3, 4}));
+    write(f, "tga-" + dims(tgaWidth, tgaRows) + "-rle32-largest-file.tga", fillToLimit(tga(10, tgaWidth, tgaRows, 32, {}), {0, 1, 2, 3, 4}));
+
+    // PCX: the window is 16-bit, so a picture is at most 65535 wide (bytes
+    // per line are 16-bit too) and 65536 tall.
+    write(f, "pcx-65535x2048-24bit-header-only.pcx", pcx(65535, 2048, 3, {}));
+    const std::uint32_t pcxRows = static_cast<std::uint32_t>(maxPixels / 65535);
+    write(f, "pcx-" + dims(65535, pcxRows) + "-24bit-one-byte.pcx", pcx(65535, pcxRows, 3, one));
+    write(f, "pcx-" + dims(65535, pcxRows) + "-8bit-one-byte.pcx", pcx(65535, pcxRows, 1, one));
+    write(f, "pcx-" + dims(tallWidth, maxRows) + "-24bit-one-byte.pcx", pcx(tallWidth, maxRows, 3, one));
+    write(f, "pcx-" + dims(65535, pcxRows) + "-24bit-largest-file.pcx", fillToLimit(pcx(65535, pcxRows, 3, {}), {0xC1, 0x5A}));
+    return 0;
+}
