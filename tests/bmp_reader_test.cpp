@@ -270,6 +270,11 @@ void sixtyFourBitCases(std::vector<ReaderCase> &t)
 
 void rle24Cases(std::vector<ReaderCase> &t)
 {
+    // The value the reader uses inside for OS/2's RLE24 is no compression a
+    // Windows header can state.
+    for (std::uint32_t size : {40u, 124u})
+        t.push_back(refused("Compression0x10004InHeaderOf" + std::to_string(size),
+                            with(rle24(3, 2, {3, 1, 2, 3, 0, 1}), [=](BmpSpec &b) { b.headerSize = size; b.compression = 0x10004; })));
     const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, grey{120, 130, 140}, dark{3, 6, 9};
     auto shownAt16 = [](std::initializer_list<Rgb> pixels) {
         std::vector<Rgb> out;

@@ -87,6 +87,8 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
             if (out.compression != 4)
                 return false;
             out.compression = os2_rle24;
+        } else if (out.compression == os2_rle24) {
+            return false;  // our own tag, not a value any header may state
         }
     }
     out.topDown = height < 0;
