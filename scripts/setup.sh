@@ -114,6 +114,12 @@ fi
 
 mkdir -p "$build"
 : >"$log"
+# A build/ configured where the project used to be (it was moved or copied)
+# names sources that are gone: configure afresh rather than fail every time.
+configured_for=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [ -n "$configured_for" ] && [ "$configured_for" != "$root" ]; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 # run.sh configures with the tests when GoogleTest is there already (it
 # builds only the binary and the manual page), so that one build/ serves both
 # scripts; test.sh turns the tests on where run.sh had to leave them out.

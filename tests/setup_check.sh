@@ -6,7 +6,8 @@
 #     packages to install by hand, the status is 2 and the tool never runs;
 #   - with everything in place (and no sudo, apt-get or dpkg at all),
 #     ./run.sh builds from nothing and runs the tool, and its output (first
-#     run and second) is only the tool's own, byte for byte;
+#     run, second, and after the project folder moved) is only the tool's
+#     own, byte for byte;
 #   - what is missing, and only that, is installed through sudo and apt-get
 #     (stand-ins here) and checked again afterwards;
 #   - a build that fails shows the compiler's output and stops with status 2.
@@ -117,6 +118,19 @@ expect_run "first ./run.sh (building from nothing)" 0 "$work/tool.out" "$work/to
 for d in first second; do
   [ "$(ls "$work/$d/temp")" = "$(ls "$work/direct/temp")" ] || fail "./run.sh in $d wrote $(ls "$work/$d/temp")"
 done
+
+# The project moved elsewhere, build/ and all: ./run.sh configures afresh
+# instead of failing on the sources the old build named, and still shows
+# only the tool's output.
+original=$copy
+copy="$work/moved copy"
+mv "$original" "$copy"
+mkdir -p "$work/third"
+cp "$copy"/examples/walk*.bmp "$work/third/"
+run_as_user "$work/third" "$answers" "$bare" -- "$copy/run.sh"
+expect_run "./run.sh after the project moved" 0 "$work/tool.out" "$work/tool.err"
+mv "$copy" "$original"
+copy=$original
 
 # Something missing and a way to install it: stand-ins for sudo and apt-get
 # record what they are asked, and apt-get "installs" gzip (links the real
