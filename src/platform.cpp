@@ -40,13 +40,12 @@ bool renameOver(const char *from, const char *to)
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 const char folderSeparators[] = "/\\";  // what ends a folder name in a path
-// Windows drops trailing dots and spaces from names, one trailing dot from a
-// folder's name, and lets layers below it (network shares, other file
-// systems) read such names their own way: a component made only of dots and
-// spaces, such as "...", ". ." or ".. ", may name the folder itself, its
-// parent, or another folder than the one written, and no Windows program can
-// make a folder of that name anyway. "." alone is the folder itself, as
-// everywhere.
+// Windows drops trailing dots and spaces from a name, and one trailing dot
+// from a folder's, before the file system sees them: a component made only
+// of dots and spaces, such as "...", ". ." or ".. ", then names the parent
+// ("..." becomes ".."), another folder than the one written (". ." becomes
+// ". "), or a folder no Windows program can make; never one a user meant.
+// "." alone is the folder itself, as everywhere.
 bool leadsElsewhere(const std::string &component)
 {
     return component.size() > 1 && component.find_first_not_of(". ") == std::string::npos &&
