@@ -66,7 +66,7 @@ TEST_P(ClimbingOut, IsAFailedWriteAndTouchesNothing)
 {
     const ClimbCase &c = GetParam();
     if (c.windowsOnly && !windowsBuild())
-        GTEST_SKIP() << "only Windows reads this name as leaving its folder (see NamesOnlyWindowsRefuses)";
+        GTEST_SKIP() << "only Windows reads this name as leaving its folder (see NamesOnlyWindowsRefusesAreWrittenOnLinux)";
     TempDir dir;
     const std::string work = dir / "work";
     const Bytes source = compressed();
