@@ -163,7 +163,8 @@ quietly host-configure cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON \
   -DSPRITECONV_WINDOWS_EXE="$out/spriteconv.exe" -DSPRITECONV_WINEPREFIX="$WINEPREFIX"
 # Only the programs the Windows tests run.
 quietly host-build cmake --build "$host" -j "$jobs" --target \
-  dialogue_test filelist_test damaged_frames_test other_formats_test windows_test
+  dialogue_test filelist_test damaged_frames_test other_formats_test windows_test \
+  outputs_test usage_test foreign_names_test
 cd "$host"
 status=0
 ctest -L windows --output-on-failure -j "$jobs" ${ctest_args[@]+"${ctest_args[@]}"} || status=$?

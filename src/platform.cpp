@@ -40,6 +40,20 @@ bool renameOver(const char *from, const char *to)
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 const char folderSeparators[] = "/\\";  // what ends a folder name in a path
+// Windows drops trailing dots and spaces from a name, and one trailing dot
+// from a folder's, before the file system sees them: a component made only
+// of dots and spaces, such as "...", ". ." or ".. ", then names the parent
+// ("..." becomes ".."), another folder than the one written (". ." becomes
+// ". "), or a folder no Windows program can make; never one a user meant.
+// "." alone is the folder itself, as everywhere.
+bool leadsElsewhere(const std::string &component)
+{
+    return component.size() > 1 && component.find_first_not_of(". ") == std::string::npos &&
+           component.find('.') != std::string::npos;
+}
+// A colon in a name is a drive ("C:x") or a stream of another file
+// ("temp/C" for "temp/C:x.bmp"), never a file of the folder.
+const char refusedCharacters[] = ":";
 #else
 const int binaryFlag = O_CLOEXEC;
 int openFile(const char *path, int flags, int mode) { return open(path, flags, mode); }
@@ -48,6 +62,8 @@ long readSome(int fd, void *buf, std::size_t n) { return read(fd, buf, n); }
 long writeSome(int fd, const void *buf, std::size_t n) { return write(fd, buf, n); }
 bool renameOver(const char *from, const char *to) { return std::rename(from, to) == 0; }
 const char folderSeparators[] = "/";
+bool leadsElsewhere(const std::string &component) { return component == ".."; }
+const char refusedCharacters[] = "";
 #endif
 
 bool writeAll(int fd, const unsigned char *data, std::size_t size)
@@ -88,13 +104,14 @@ void ignoreFileSizeSignal()
 #endif
 }
 
-bool hasParentComponent(const std::string &path)
+bool leavesItsFolder(const std::string &path)
 {
+    if (path.find_first_of(refusedCharacters) != std::string::npos)
+        return true;
     std::string::size_type begin = 0;
     for (;;) {
         const std::string::size_type end = path.find_first_of(folderSeparators, begin);
-        const std::string::size_type length = end == std::string::npos ? std::string::npos : end - begin;
-        if (path.compare(begin, length, "..") == 0)
+        if (leadsElsewhere(path.substr(begin, end == std::string::npos ? std::string::npos : end - begin)))
             return true;
         if (end == std::string::npos)
             return false;

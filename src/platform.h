@@ -11,9 +11,11 @@
 // failed write, to be reported, instead of ending the process.
 void ignoreFileSizeSignal();
 
-// True when some component of path is "..": an output path that could lead
-// out of the folder it is meant for.
-bool hasParentComponent(const std::string &path);
+// True when path could name something other than a file inside the folder
+// it begins with: some component is ".."; on Windows also a component made
+// only of dots and spaces, which Windows may read as ".." or as another
+// folder, and any colon (a drive, or a stream of another file).
+bool leavesItsFolder(const std::string &path);
 
 // Creates "temp" in the current directory; an existing folder or a failure
 // is not reported here (a failed write into it is).

@@ -3,7 +3,9 @@
 // that are "another extension" to the tool (a stray byte after "bmp", an
 // overlong spelling of a letter or of the dot) can read as ".bmp", ".tga",
 // ".lbm" or ".pcx" to it; a path handed to the library would run its reader
-// on a file no check has seen.
+// on a file no check has seen. The Windows build reads names in the ANSI
+// code page, where the same bytes are ordinary characters ("seg.bmp\x80" is
+// "seg.bmp" and a euro sign) and must load nothing either.
 #include <gtest/gtest.h>
 
 #include "in_process.h"
@@ -53,10 +55,13 @@ std::vector<ForeignName> names()
     };
 }
 
+const char inProcess[] = "in-process: loads with the Linux build's library, which the Windows run does not test";
+
 class ForeignNames : public ::testing::TestWithParam<ForeignName> {};
 
 TEST_P(ForeignNames, LoadNothingInProcess)
 {
+    SKIP_ON_WINDOWS(inProcess);
     TempDir dir;
     writeFile(dir / GetParam().name, GetParam().file);
     EXPECT_FALSE(loadFileThroughTool(dir / GetParam().name).has_value());
@@ -66,9 +71,9 @@ TEST_P(ForeignNames, EndAListAsNotFoundAndWriteNothing)
 {
     TempDir dir;
     const std::string name = GetParam().name;
-    writeFile(dir / ("src/" + name), GetParam().file);
-    const RunResult r = runTool(dir.path(), {"src/", name}, "");
-    EXPECT_EQ(r.out, notFound("src/" + name + ".bmp"));
+    writeFile(dir / ("src/" + hostName(name)), GetParam().file);
+    const RunResult r = runTool(dir.path(), {"src/", hostName(name)}, "");
+    EXPECT_EQ(r.out, nl(notFound("src/" + name + ".bmp")));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
@@ -81,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ForeignNames, ::testing::ValuesIn(names()),
 // come from the names alone.
 TEST(ForeignNamesControl, ThePicturesLoadUnderTheToolsOwnExtensions)
 {
+    SKIP_ON_WINDOWS(inProcess);
     EXPECT_TRUE(loadThroughTool(bmp24(2, 1, {{9, 8, 7}, {6, 5, 4}}), "bmp").has_value());
     EXPECT_TRUE(loadThroughTool(tga24(), "tga").has_value());
     EXPECT_TRUE(loadThroughTool(makePcx24(2, 1, {{9, 8, 7}, {6, 5, 4}}), "pcx").has_value());

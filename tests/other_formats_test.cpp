@@ -224,7 +224,7 @@ TEST(FormatsInAList, BareHeadersEndTheRunAsNotFound)
         writeFile(dir / ("src/" + name), file);
         const RunResult r = runTool(dir.path(), {"src/", name}, "");
         SCOPED_TRACE(name);
-        EXPECT_EQ(r.out, notFound("src/" + name + ".bmp"));
+        EXPECT_EQ(r.out, nl(notFound("src/" + name + ".bmp")));
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
     }

@@ -1,6 +1,8 @@
 // Where outputs go and how they replace what is there: only inside "temp",
 // never through a symbolic link, under any name the file system allows,
 // cleaning up after a killed run, and failing plainly at a file size limit.
+// Under the Windows build the names follow Windows' rules, and the cases
+// that need Unix (links, permissions, locks, limits) are skipped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,13 +50,23 @@ struct ClimbCase {
     const char *name;
     std::vector<std::string> args;  // run in dir/work; frames in dir and dir/work
     std::string output;
+    // Windows rows: a frame the source name reaches there (as the Linux file
+    // Wine finds, under work/src), and a folder under work/temp where the
+    // output would land if it were written.
+    bool windowsOnly = false;
+    std::string frame;
+    std::string landing;
 };
+
+void PrintTo(const ClimbCase &c, std::ostream *os) { *os << c.name; }
 
 class ClimbingOut : public ::testing::TestWithParam<ClimbCase> {};
 
 TEST_P(ClimbingOut, IsAFailedWriteAndTouchesNothing)
 {
     const ClimbCase &c = GetParam();
+    if (c.windowsOnly && !windowsBuild())
+        GTEST_SKIP() << "only Windows reads this name as leaving its folder (see NamesOnlyWindowsRefusesAreWrittenOnLinux)";
     TempDir dir;
     const std::string work = dir / "work";
     const Bytes source = compressed();
@@ -63,27 +75,84 @@ TEST_P(ClimbingOut, IsAFailedWriteAndTouchesNothing)
     writeFile(work + "/src/walk.bmp", source);
     makeFolder(work + "/src/sub");
     makeFolder(work + "/temp/sub");
+    if (!c.frame.empty())
+        writeFile(work + "/src/" + c.frame, source);
+    std::vector<std::string> inTemp{"sub"};
+    if (!c.landing.empty()) {
+        makeFolder(work + "/temp/" + c.landing);
+        inTemp.push_back(c.landing);
+        std::sort(inTemp.begin(), inTemp.end());
+    }
 
     const RunResult r = runTool(work, c.args, "");
 
-    EXPECT_EQ(r.out, notWritten(c.output));
+    EXPECT_EQ(r.out, nl(notWritten(c.output)));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"walk1.bmp", "work"}));
     EXPECT_EQ(listDir(work), (std::vector<std::string>{"src", "temp", "walk.bmp"}));
-    EXPECT_EQ(listDir(work + "/temp"), std::vector<std::string>{"sub"});
-    EXPECT_EQ(listDir(work + "/temp/sub"), std::vector<std::string>{});
+    EXPECT_EQ(listDir(work + "/temp"), inTemp);
+    for (const std::string &folder : inTemp)
+        EXPECT_EQ(listDir(work + "/temp/" + folder), std::vector<std::string>{}) << folder;
     EXPECT_EQ(readFile(dir / "walk1.bmp"), source);
     EXPECT_EQ(readFile(work + "/walk.bmp"), source);
 }
 
+ClimbCase anywhere(const char *name, std::vector<std::string> args, std::string output)
+{
+    return ClimbCase{name, std::move(args), std::move(output), false, "", ""};
+}
+
+ClimbCase onWindows(const char *name, std::vector<std::string> args, std::string output, std::string frame,
+                    std::string landing)
+{
+    return ClimbCase{name, std::move(args), std::move(output), true, std::move(frame), std::move(landing)};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, ClimbingOut,
-    ::testing::Values(ClimbCase{"IntoTheCurrentFolder", {"./", "../walk1"}, "temp/../walk1.bmp"},
-                      ClimbCase{"ThreeFoldersUp", {"src/sub/", "../../../walk1"}, "temp/../../../walk1.bmp"},
-                      ClimbCase{"OverItsOwnSource", {"temp/", "../walk"}, "temp/../walk.bmp"},
-                      ClimbCase{"OutAndBackIn", {"src/", "sub/../walk"}, "temp/sub/../walk.bmp"}),
+    ::testing::Values(anywhere("IntoTheCurrentFolder", {"./", "../walk1"}, "temp/../walk1.bmp"),
+                      anywhere("ThreeFoldersUp", {"src/sub/", "../../../walk1"}, "temp/../../../walk1.bmp"),
+                      anywhere("OverItsOwnSource", {"temp/", "../walk"}, "temp/../walk.bmp"),
+                      anywhere("OutAndBackIn", {"src/", "sub/../walk"}, "temp/sub/../walk.bmp")),
     [](const ::testing::TestParamInfo<ClimbCase> &info) { return std::string(info.param.name); });
+
+// Names Windows reads its own way. Each frame is where Wine finds the
+// source; each landing is where the output went before these names were
+// refused (".. " and ". ." as folders of temp, the colon as part of a name,
+// the stream of a file "C" on NTFS, a folder "C:" under Wine).
+INSTANTIATE_TEST_SUITE_P(
+    WindowsNames, ClimbingOut,
+    ::testing::Values(onWindows("DotsThenASpace", {"src/", ".. /walk"}, "temp/.. /walk.bmp", ".. /walk.bmp", ".. "),
+                      // Windows drops one trailing dot of a folder name: ". ." is read as ". ".
+                      onWindows("DotSpaceDot", {"src/", ". ./walk"}, "temp/. ./walk.bmp", ". /walk.bmp", ". "),
+                      // "..." is read as "..", which the file system then refuses.
+                      onWindows("ThreeDots", {"src/x", ".../walk"}, "temp/.../walk.bmp", "x../walk.bmp", ""),
+                      onWindows("DriveLetter", {"src/", "C:walk"}, "temp/C:walk.bmp", "C:walk.bmp", ""),
+                      onWindows("DriveFolder", {"src/", "C:/walk"}, "temp/C:/walk.bmp", "C:/walk.bmp", "C:"),
+                      onWindows("Stream", {"src/", "walk:x"}, "temp/walk:x.bmp", "walk:x.bmp", "")),
+    [](const ::testing::TestParamInfo<ClimbCase> &info) { return std::string(info.param.name); });
+
+// The same names are plain names on Linux, written where they say.
+TEST(Outputs, NamesOnlyWindowsRefusesAreWrittenOnLinux)
+{
+    SKIP_ON_WINDOWS("these names are refused there (the WindowsNames rows)");
+    TempDir dir;
+    const std::vector<std::string> names{".. /walk", ". ./walk", ".../walk", "C:walk", "C:/walk", "walk:x"};
+    std::vector<std::string> args{"src/"};
+    for (const std::string &name : names) {
+        writeFile(dir / ("src/" + name + ".bmp"), solid({10, 20, 30}));
+        const std::string::size_type slash = name.find('/');
+        if (slash != std::string::npos)
+            makeFolder(dir / ("temp/" + name.substr(0, slash)));
+        args.push_back(name);
+    }
+    const RunResult r = runTool(dir.path(), args, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    for (const std::string &name : names)
+        EXPECT_TRUE(isSolid(dir / ("temp/" + name + ".bmp"), {10, 20, 30})) << name;
+}
 
 TEST(Outputs, SourcesAboveTheCurrentFolderAndNamesWithDotsAreFine)
 {
@@ -109,7 +178,7 @@ TEST(Outputs, ASequenceWhoseNameClimbsOutStopsAtItsFirstFrame)
     writeFile(dir / "walk2.bmp", solid({5, 6, 7}));
     makeFolder(work);
     const RunResult r = runTool(work, {}, "../walk\n1\n");
-    EXPECT_EQ(r.out, intro + numberPrompt + notWritten("temp/../walk_dec1.bmp"));
+    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notWritten("temp/../walk_dec1.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(work), std::vector<std::string>{"temp"});
     EXPECT_EQ(listDir(work + "/temp"), std::vector<std::string>{});
@@ -117,6 +186,8 @@ TEST(Outputs, ASequenceWhoseNameClimbsOutStopsAtItsFirstFrame)
 }
 
 // --- symbolic links -----------------------------------------------------
+
+const char symbolicLinks[] = "Windows has no Unix symbolic links: Wine follows them itself, and Windows' own need privileges";
 
 struct LinkCase {
     const char *name;
@@ -127,6 +198,7 @@ class OutputThatIsALink : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(OutputThatIsALink, IsReplacedByTheOutputWithTheUsualPermissions)
 {
+    SKIP_ON_WINDOWS(symbolicLinks);
     TempDir dir;
     const Bytes kept = solid({1, 1, 1});
     writeFile(dir / "kept.bmp", kept);
@@ -156,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, OutputThatIsALink,
 
 TEST(Outputs, RewritingALinkedSourceInPlaceLeavesTheLinkedFileAlone)
 {
+    SKIP_ON_WINDOWS(symbolicLinks);
     TempDir dir;
     const Bytes source = compressed();
     writeFile(dir / "frames/walk.bmp", source);
@@ -171,6 +244,7 @@ TEST(Outputs, RewritingALinkedSourceInPlaceLeavesTheLinkedFileAlone)
 
 TEST(Outputs, TempThatIsALinkToAFolderIsUsedAsTheFolder)
 {
+    SKIP_ON_WINDOWS(symbolicLinks);
     TempDir dir;
     writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
     makeFolder(dir / "elsewhere");
@@ -184,6 +258,7 @@ TEST(Outputs, TempThatIsALinkToAFolderIsUsedAsTheFolder)
 
 TEST(Outputs, TempThatIsALinkToNothingIsAFailedWrite)
 {
+    SKIP_ON_WINDOWS(symbolicLinks);
     TempDir dir;
     writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
     ASSERT_EQ(symlink("missing", (dir / "temp").c_str()), 0);
@@ -217,9 +292,22 @@ const std::vector<LongName> longNames = {
 
 class LongNames : public ::testing::TestWithParam<LongName> {};
 
+// A name is at most 255 bytes of UTF-8 here and 255 characters on Windows,
+// where the tool reads names in the ANSI code page: there Euro83 is 87
+// characters, no limit case, and under Wine its part file's name would
+// exceed the Linux file system's 255 bytes, a limit no Windows file system has.
+bool isALimitCaseHere(const std::string &base)
+{
+    return !windowsBuild() ||
+           std::all_of(base.begin(), base.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+const char notALimitCase[] = "a 255-byte UTF-8 name is no limit case on Windows, which counts characters";
+
 TEST_P(LongNames, AnExistingOutputIsReplaced)
 {
     const std::string base = GetParam().base;
+    if (!isALimitCaseHere(base))
+        GTEST_SKIP() << notALimitCase;
     TempDir dir;
     writeFile(dir / ("src/" + base + ".bmp"), solid({10, 20, 30}));
     writeFile(dir / ("temp/" + base + ".bmp"), solid({1, 1, 1}));
@@ -233,6 +321,8 @@ TEST_P(LongNames, AnExistingOutputIsReplaced)
 TEST_P(LongNames, ASourceIsRewrittenInPlace)
 {
     const std::string base = GetParam().base;
+    if (!isALimitCaseHere(base))
+        GTEST_SKIP() << notALimitCase;
     TempDir dir;
     writeFile(dir / ("temp/" + base + ".bmp"), compressed());
     const RunResult r = runTool(dir.path(), {"temp/", base}, "");
@@ -245,6 +335,9 @@ TEST_P(LongNames, ASourceIsRewrittenInPlace)
 INSTANTIATE_TEST_SUITE_P(Names, LongNames, ::testing::ValuesIn(longNames),
                          [](const ::testing::TestParamInfo<LongName> &info) { return std::string(info.param.name); });
 
+// Part file names are checked in-process, on this build's own code.
+const char inProcess[] = "in-process: the Linux build's own part file names, checked by the Linux run";
+
 bool isCharacterBoundary(const std::string &text, std::size_t at)
 {
     return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
@@ -252,6 +345,7 @@ bool isCharacterBoundary(const std::string &text, std::size_t at)
 
 TEST(PartFileNames, AlwaysFitAndNeverCutACharacter)
 {
+    SKIP_ON_WINDOWS(inProcess);
     for (const std::string &piece : {std::string("a"), std::string("\xc3\xa9"), std::string("\xe2\x82\xac"),
                                      std::string("\xf0\x9f\x98\x80")}) {
         for (std::size_t bytes = 1; bytes <= 255; ++bytes) {
@@ -280,6 +374,7 @@ TEST(PartFileNames, AlwaysFitAndNeverCutACharacter)
 
 TEST(PartFileNames, LongNamesThatShareABeginningGetPartNamesOfTheirOwn)
 {
+    SKIP_ON_WINDOWS(inProcess);
     const std::string common = repeated("a", 240);
     EXPECT_NE(partFileName(common + "1.bmp", 0), partFileName(common + "2.bmp", 0));
     EXPECT_EQ(partFileName(common + "1.bmp", 0), partFileName(common + "1.bmp", 0));
@@ -287,6 +382,7 @@ TEST(PartFileNames, LongNamesThatShareABeginningGetPartNamesOfTheirOwn)
 
 TEST(PartFileNames, OnlyNamesOfTheirShapeArePartFiles)
 {
+    SKIP_ON_WINDOWS(inProcess);
     for (const char *name : {".walk.bmp.123-0.part", ".w.1-2.part", ".walk.bmp.notes", "walk.bmp.1-0.part",
                              ".walk.bmp.1-x.part", ".walk.bmp.-0.part", ".walk.bmp.1-.part", "..1-0.part",
                              ".walk.bmp.1-0.part~", ".walk.bmp.10.part"}) {
@@ -340,6 +436,9 @@ INSTANTIATE_TEST_SUITE_P(WhenTheOutput, Leftovers, ::testing::Values(false, true
 
 TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
 {
+    // On Windows the writer's open file is what keeps it, and a Linux test
+    // process cannot hold a file open for Wine.
+    SKIP_ON_WINDOWS("a living writer's hold there is its open file, not a lock this test can take");
     TempDir dir;
     writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
     writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
@@ -370,6 +469,7 @@ class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(FileSizeLimit, FailsTheWriteInsteadOfEndingTheRun)
 {
+    SKIP_ON_WINDOWS("Windows has no file-size limit to make a write fail part way");
     TempDir dir;
     writeFile(dir / "src/big.bmp", bmp24(40, 40, std::vector<Rgb>(1600, Rgb{9, 8, 7})));  // 4854 bytes out
     const Bytes old = solid({1, 1, 1});

@@ -65,7 +65,7 @@ TEST_P(Requests, AnswerOnlyTheExactWordAlone)
     const Case &c = GetParam();
     TempDir dir;
     const RunResult r = runTool(dir.path(), c.args, "walk\n1\n");
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.out, nl(c.out));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(listDir(dir.path()), c.files);

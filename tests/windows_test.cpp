@@ -3,6 +3,8 @@
 // folders as well as "/". Run against the .exe only.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 #include "bmp_fixture.h"
@@ -106,6 +108,28 @@ TEST_F(Windows, FolderUnderTempNamedWithABackslashTakesTheOutputs)
     EXPECT_TRUE(isSolid(dir / "temp/frames/walk_dec1.bmp", {5, 6, 7}));
     EXPECT_TRUE(isSolid(dir / "temp/frames/walk_dec2.bmp", {8, 9, 10}));
     EXPECT_EQ(listDir(dir / "temp/frames"), (std::vector<std::string>{"keep.txt", "walk_dec1.bmp", "walk_dec2.bmp"}));
+}
+
+TEST_F(Windows, NamesThatStayInTempAreWrittenThere)
+{
+    // A leading separator doubles the one after "temp"; Windows reads
+    // "sub." as "sub"; a folder with letters among its dots and spaces is
+    // an ordinary folder. Only names that could leave "temp" are refused.
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "src/jump.bmp", solid({40, 50, 60}));
+    writeFile(dir / "src/sub/idle.bmp", solid({70, 80, 90}));
+    writeFile(dir / "src/. a/run.bmp", solid({15, 25, 35}));
+    std::filesystem::create_directories(dir / "temp/sub");
+    std::filesystem::create_directories(dir / "temp/. a");
+    const RunResult r = runTool(dir.path(), {"src/", "/walk", "\\jump", "sub./idle", ". a/run"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_TRUE(isSolid(dir / "temp/jump.bmp", {40, 50, 60}));
+    EXPECT_TRUE(isSolid(dir / "temp/sub/idle.bmp", {70, 80, 90}));
+    EXPECT_TRUE(isSolid(dir / "temp/. a/run.bmp", {15, 25, 35}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{". a", "jump.bmp", "sub", "walk.bmp"}));
 }
 
 TEST_F(Windows, InPlaceRewriteThroughABackslashPrefix)

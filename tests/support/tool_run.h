@@ -28,6 +28,13 @@ std::string nl(const std::string &text);
 // its own words (they differ between Windows and Wine).
 ::testing::AssertionResult printedThenPaused(const std::string &out, const std::string &text);
 
+// A file name as the tool is to receive it, byte for byte, spelled as the
+// test must create the file and pass the argument: unchanged on Linux; on
+// Windows, where the tool reads names in the ANSI code page (1252 under the
+// tests' Wine, which runs in the C.UTF-8 locale), each byte as its
+// character in UTF-8, which Wine turns back into that byte.
+std::string hostName(const std::string &toolName);
+
 // Ends a test that cannot exist on Windows, saying why.
 #define SKIP_ON_WINDOWS(reason)      \
     do {                             \
