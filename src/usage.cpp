@@ -30,7 +30,8 @@ const char usage[] =
     "frame); 1 when the image library cannot be started; 255 when an image cannot\n"
     "be loaded or written, an overwrite is refused, or anything else fails.\n"
     "\n"
-    "Manual: man spriteconv (man/spriteconv.1 in the sources).\n";
+    "Manual: man spriteconv (man/spriteconv.1 in the sources, spriteconv.txt in\n"
+    "the Windows zip).\n";
 
 const char version[] = "spriteconv " SPRITECONV_VERSION "\n";
 
