@@ -1,8 +1,9 @@
 // Writes into FOLDER the costliest small files we know of for each format:
 // headers that claim the largest pictures the limits let through (and a few
-// just past them), with one byte of pixel data or none, and files of the
-// largest accepted size. bench/peak_memory loads each one and reports the
-// peak memory it cost. Usage: worst_headers FOLDER
+// just past them), with one byte of pixel data or none, rows cut short by
+// the end of the file, and files of the largest accepted size.
+// bench/peak_memory loads each one and reports the peak memory it cost.
+// Usage: worst_headers FOLDER
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -231,6 +232,7 @@ int main(int argc, char **argv)
     write(f, "bmp-" + dims(side, side) + "-rle24-end-only.bmp", bmp(side, side, 24, 4, {0, 1}, 0, {}, os2));
     write(f, "bmp-" + dims(side, side) + "-rle24-no-end.bmp", bmp(side, side, 24, 4, {1, 1, 2, 3}, 0, {}, os2));
     write(f, "bmp-" + dims(tallWidth, maxRows) + "-rle24-end-only.bmp", bmp(tallWidth, maxRows, 24, 4, {0, 1}, 0, {}, os2));
+    write(f, "bmp-" + dims(pixels, 1) + "-rle24-no-end.bmp", bmp(pixels, 1, 24, 4, {1, 1, 2, 3}, 0, {}, os2));
     write(f, "bmp-" + dims(side, side) + "-rle24-largest-file.bmp",
           fillToLimit(bmp(side, side, 24, 4, {}, 0, {}, os2), {0, 2, 0, 0}, unendedRows24(side, side)));
 
