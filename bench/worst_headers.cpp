@@ -1,8 +1,9 @@
 // Writes into FOLDER the costliest small files we know of for each format:
 // headers that claim the largest pictures the limits let through (and a few
-// just past them), with one byte of pixel data or none, and files of the
-// largest accepted size. bench/peak_memory loads each one and reports the
-// peak memory it cost. Usage: worst_headers FOLDER
+// just past them), with one byte of pixel data or none, rows cut short by
+// the end of the file, and files of the largest accepted size.
+// bench/peak_memory loads each one and reports the peak memory it cost.
+// Usage: worst_headers FOLDER
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -29,19 +30,25 @@ void le32(Bytes &b, std::uint32_t v)
     le16(b, v >> 16);
 }
 
-// A 40-byte-header BMP: palette entries and (for bit fields) masks after
-// the header, then data.
+// Channel masks: 5-6-5 (which the library reads itself) unless told.
+struct Masks {
+    std::uint32_t red = 0xF800, green = 0x07E0, blue = 0x001F;
+};
+
+// A BMP: palette entries and (for bit fields) masks after the header, then
+// data. headerSize 40 is Windows' header, any other size under 64 an OS/2
+// 2.x one, where compression 4 means RLE24.
 Bytes bmp(std::uint32_t w, std::uint32_t h, unsigned bits, std::uint32_t compression, const Bytes &data,
-          std::uint32_t gap = 0)
+          std::uint32_t gap = 0, Masks masks = {}, std::uint32_t headerSize = 40)
 {
     const std::uint32_t colours = bits <= 8 ? 1u << bits : 0;
     const std::uint32_t extra = compression == 3 ? 12 : colours * 4;
-    const std::uint32_t offBits = 54 + extra + gap;
+    const std::uint32_t offBits = 14 + headerSize + extra + gap;
     Bytes b{'B', 'M'};
     le32(b, offBits + static_cast<std::uint32_t>(data.size()));
     le32(b, 0);
     le32(b, offBits);
-    le32(b, 40);
+    le32(b, headerSize);
     le32(b, w);
     le32(b, h);
     le16(b, 1);
@@ -51,10 +58,11 @@ Bytes bmp(std::uint32_t w, std::uint32_t h, unsigned bits, std::uint32_t compres
         le32(b, 0);
     le32(b, colours);
     le32(b, 0);
+    b.resize(14 + headerSize, 0);
     if (compression == 3) {
-        le32(b, 0xF800);
-        le32(b, 0x07E0);
-        le32(b, 0x001F);
+        le32(b, masks.red);
+        le32(b, masks.green);
+        le32(b, masks.blue);
     } else {
         for (std::uint32_t i = 0; i < colours; ++i)
             b.insert(b.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(i * 3), static_cast<unsigned char>(i * 7), 0});
@@ -62,6 +70,15 @@ Bytes bmp(std::uint32_t w, std::uint32_t h, unsigned bits, std::uint32_t compres
     b.resize(b.size() + gap, 0);
     b.insert(b.end(), data.begin(), data.end());
     return b;
+}
+
+// A file of the largest size read holding the whole picture: a BMP of
+// uncompressed rows (bits per pixel, masks) after a gap that fills the rest.
+Bytes bmpLargestFile(std::uint32_t w, std::uint32_t h, unsigned bits, std::uint32_t compression, Masks masks = {})
+{
+    const std::size_t rows = std::size_t(h) * ((std::uint64_t(w) * bits + 31) / 32 * 4);
+    const std::size_t headers = bmp(w, h, bits, compression, {}, 0, masks).size();
+    return bmp(w, h, bits, compression, Bytes(rows, 0x5A), static_cast<std::uint32_t>(maxFileBytes - headers - rows), masks);
 }
 
 Bytes tga(unsigned type, std::uint32_t w, std::uint32_t h, unsigned bits, const Bytes &data)
@@ -128,6 +145,21 @@ Bytes unendedRows(std::uint32_t w, std::uint32_t h)
     return b;
 }
 
+// The same for RLE24: every pixel a run of its own, each row ended, but
+// not the last.
+Bytes unendedRows24(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b;
+    b.reserve((std::size_t(w) * 4 + 2) * h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x)
+            b.insert(b.end(), {1, static_cast<unsigned char>(x), static_cast<unsigned char>(y), 0x5A});
+        if (y + 1 < h)
+            b.insert(b.end(), {0, 0});
+    }
+    return b;
+}
+
 void write(const std::string &folder, const std::string &name, const Bytes &b)
 {
     std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -163,12 +195,46 @@ int main(int argc, char **argv)
     // Files of the largest size read: the whole picture after a gap; a clean
     // RLE stream of moves that go nowhere; a stream with every pixel its own
     // run that never ends, which is decoded and rewritten.
-    const std::size_t full = std::size_t(4) * side * side;
-    write(f, "bmp-" + dims(side, side) + "-32bit-largest-file.bmp",
-          bmp(side, side, 32, 0, Bytes(full, 0x5A), static_cast<std::uint32_t>(maxFileBytes - 54 - full)));
+    write(f, "bmp-" + dims(side, side) + "-32bit-largest-file.bmp", bmpLargestFile(side, side, 32, 0));
     write(f, "bmp-" + dims(side, side) + "-rle8-largest-file.bmp", fillToLimit(bmp(side, side, 8, 1, {}), {0, 2, 0, 0}, {0, 1}));
     write(f, "bmp-" + dims(side, side) + "-rle8-rewritten-largest-file.bmp",
           fillToLimit(bmp(side, side, 8, 1, {}), {0, 2, 0, 0}, unendedRows(side, side)));
+
+    // Layouts the library has no case for, which reach it repacked into
+    // plain rows: bit fields of other shapes (4-4-4-4 at 16 bits, 10-10-10-2
+    // at 32) and 64-bit pixels become 24-bit rows, 2-bit pixels 4-bit rows,
+    // and an RLE24 stream 24-bit rows. Each at the largest picture with one
+    // byte of pixel data, as a tall thin one, and in a file of the largest
+    // size read; 64-bit pixels fill that file at 8192 x 5120.
+    const Masks argb4444{0x0F00, 0x00F0, 0x000F}, rgb101010{0x3FF00000, 0x000FFC00, 0x000003FF};
+    write(f, "bmp-" + dims(side, side) + "-16bit-4444-one-byte.bmp", bmp(side, side, 16, 3, one, 0, argb4444));
+    write(f, "bmp-" + dims(tallWidth, maxRows) + "-16bit-4444-one-byte.bmp", bmp(tallWidth, maxRows, 16, 3, one, 0, argb4444));
+    write(f, "bmp-" + dims(pixels, 1) + "-16bit-4444-one-byte.bmp", bmp(pixels, 1, 16, 3, one, 0, argb4444));
+    write(f, "bmp-" + dims(side, side) + "-16bit-4444-largest-file.bmp", bmpLargestFile(side, side, 16, 3, argb4444));
+    write(f, "bmp-" + dims(side, side) + "-32bit-101010-one-byte.bmp", bmp(side, side, 32, 3, one, 0, rgb101010));
+    write(f, "bmp-" + dims(tallWidth, maxRows) + "-32bit-101010-one-byte.bmp", bmp(tallWidth, maxRows, 32, 3, one, 0, rgb101010));
+    write(f, "bmp-" + dims(side, side) + "-32bit-101010-largest-file.bmp", bmpLargestFile(side, side, 32, 3, rgb101010));
+    write(f, "bmp-" + dims(side, side) + "-2bit-one-byte.bmp", bmp(side, side, 2, 0, one));
+    write(f, "bmp-" + dims(tallWidth, maxRows) + "-2bit-one-byte.bmp", bmp(tallWidth, maxRows, 2, 0, one));
+    write(f, "bmp-" + dims(side, side) + "-2bit-largest-file.bmp", bmpLargestFile(side, side, 2, 0));
+    write(f, "bmp-" + dims(side, side) + "-64bit-one-byte.bmp", bmp(side, side, 64, 0, one));
+    write(f, "bmp-" + dims(tallWidth, maxRows) + "-64bit-one-byte.bmp", bmp(tallWidth, maxRows, 64, 0, one));
+    write(f, "bmp-" + dims(side, 5120) + "-64bit-largest-file.bmp", bmpLargestFile(side, 5120, 64, 0));
+    // One row as wide as the pixel limit, cut short: 64-bit pixels of it
+    // fill the largest file, 10-10-10-2 ones miss only the last byte.
+    write(f, "bmp-" + dims(pixels, 1) + "-64bit-one-byte.bmp", bmp(pixels, 1, 64, 0, one));
+    const std::size_t headers64 = bmp(pixels, 1, 64, 0, {}).size();
+    write(f, "bmp-" + dims(pixels, 1) + "-64bit-largest-file.bmp", bmp(pixels, 1, 64, 0, Bytes(maxFileBytes - headers64, 0x5A)));
+    write(f, "bmp-" + dims(pixels, 1) + "-32bit-101010-all-but-one-byte.bmp",
+          bmp(pixels, 1, 32, 3, Bytes(std::size_t(4) * pixels - 1, 0x5A), 0, rgb101010));
+    write(f, "bmp-" + dims(pixels, 1) + "-2bit-one-byte.bmp", bmp(pixels, 1, 2, 0, one));
+    const std::uint32_t os2 = 64;
+    write(f, "bmp-" + dims(side, side) + "-rle24-end-only.bmp", bmp(side, side, 24, 4, {0, 1}, 0, {}, os2));
+    write(f, "bmp-" + dims(side, side) + "-rle24-no-end.bmp", bmp(side, side, 24, 4, {1, 1, 2, 3}, 0, {}, os2));
+    write(f, "bmp-" + dims(tallWidth, maxRows) + "-rle24-end-only.bmp", bmp(tallWidth, maxRows, 24, 4, {0, 1}, 0, {}, os2));
+    write(f, "bmp-" + dims(pixels, 1) + "-rle24-no-end.bmp", bmp(pixels, 1, 24, 4, {1, 1, 2, 3}, 0, {}, os2));
+    write(f, "bmp-" + dims(side, side) + "-rle24-largest-file.bmp",
+          fillToLimit(bmp(side, side, 24, 4, {}, 0, {}, os2), {0, 2, 0, 0}, unendedRows24(side, side)));
 
     // What a name the tool takes for another extension, but the library
     // reads as ".bmp", once made the library's own reader do with 56 bytes.

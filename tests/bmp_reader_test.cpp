@@ -174,6 +174,13 @@ void bitFieldCases(std::vector<ReaderCase> &t)
     t.push_back(loads("RepackedTopDown", with(p11, [](BmpSpec &b) { b.height = -2; b.data = flipRows(b.data, 2); }), 3, 2, want11));
     t.push_back(loads("RepackedShortDataIsBlack", with(p11, [](BmpSpec &b) { b.data.resize(12 + 4); }), 3, 2,
                       {want11[0], Rgb{}, Rgb{}, want11[3], want11[4], want11[5]}));
+    // Data that ends inside a pixel: the bytes of it that are there count.
+    const Bytes &d11 = p11.data;
+    const std::uint32_t cut = d11[16] | d11[17] << 8;
+    auto cutUnder = [&](std::uint32_t mask) { return expanded(mask, (cut & mask) >> shiftOf(mask)); };
+    t.push_back(loads("RepackedDataEndingInAPixelKeepsItsBytes", with(p11, [](BmpSpec &b) { b.data.resize(12 + 6); }), 3, 2,
+                      {want11[0], through16({cutUnder(shapes[1].r), cutUnder(shapes[1].g), cutUnder(shapes[1].b)}), Rgb{},
+                       want11[3], want11[4], want11[5]}));
 
     t.push_back(refused("AlphaBitfieldsAt24Bits", with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 24; b.masks.push_back(0); })));
     t.push_back(refused("AlphaBitfieldsAt8Bits", with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 8; b.masks.push_back(0); })));
@@ -265,6 +272,9 @@ void sixtyFourBitCases(std::vector<ReaderCase> &t)
                       }), 3, 2, want));
     t.push_back(loads("Rgba64ShortDataIsBlack", with(p64, [](BmpSpec &s) { s.data.resize(24 + 8); }), 3, 2,
                       {want[0], Rgb{}, Rgb{}, want[3], want[4], want[5]}));
+    // Data that ends after the blue and green of a pixel: they count, red is 0.
+    t.push_back(loads("Rgba64DataEndingInAPixelKeepsItsBytes", with(p64, [](BmpSpec &s) { s.data.resize(24 + 8 + 4); }), 3, 2,
+                      {want[0], through16({0, 98, 137}), Rgb{}, want[3], want[4], want[5]}));
     t.push_back(refused("Rgba64Bitfields", with(p64, [](BmpSpec &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
 }
 

@@ -9,18 +9,37 @@
 
 namespace {
 
-// The stored row that is y-th from the bottom, read as zeros where the file
-// is short of it.
-const unsigned char *storedRow(const StoredPixels &in, std::size_t y, std::vector<unsigned char> &scratch)
+// The stored row that is y-th from the bottom, as far as the file holds it.
+struct Row {
+    const unsigned char *data;
+    std::size_t bytes;  // held by the file; the rest of the row reads as zeros
+};
+
+Row storedRow(const StoredPixels &in, std::size_t y)
 {
     const std::size_t stride = bmpRowBytes(in.width, in.bitCount);
     const std::size_t from = (in.topDown ? in.height - 1 - y : y) * stride;
-    if (from <= in.size && in.size - from >= stride)
-        return in.data + from;
-    scratch.assign(stride, 0);
-    if (from < in.size)
-        std::memcpy(scratch.data(), in.data + from, in.size - from);
-    return scratch.data();
+    if (from >= in.size)
+        return {in.data, 0};
+    return {in.data + from, std::min(stride, in.size - from)};
+}
+
+// Calls convert(pixel, x) for each pixel of a row that the file holds at
+// least in part, size bytes each; a pixel cut off by the end of the file is
+// passed padded with zeros. A short row is never copied whole: one row can
+// be the whole picture. Pixels not passed are all zero, which every layout
+// maps to 0, as the output rows start.
+template <class Convert>
+void forHeldPixels(const Row &row, std::size_t width, std::size_t size, Convert convert)
+{
+    const std::size_t whole = std::min(width, row.bytes / size);
+    for (std::size_t x = 0; x < whole; ++x)
+        convert(row.data + x * size, x);
+    if (whole < width && row.bytes > whole * size) {
+        unsigned char last[8] = {};
+        std::memcpy(last, row.data + whole * size, row.bytes - whole * size);
+        convert(last, whole);
+    }
 }
 
 // Appends one zeroed output row and returns it.
@@ -101,30 +120,29 @@ void repackBitFields(const StoredPixels &in, const ChannelMasks &masks, std::vec
     const std::uint32_t within = wide ? 0xFFFFFFFFu : 0xFFFFu;
     const Channel red(masks.red & within), green(masks.green & within), blue(masks.blue & within);
     const std::size_t stride = bmpRowBytes(in.width, 24);
-    std::vector<unsigned char> scratch;
     out.reserve(out.size() + stride * in.height);
     for (std::size_t y = 0; y < in.height; ++y) {
-        const unsigned char *from = storedRow(in, y, scratch);
         unsigned char *to = newRow(out, stride);
-        for (std::size_t x = 0; x < in.width; ++x, to += 3) {
-            const std::uint32_t pixel = wide ? readLe32(from + 4 * x) : readLe16(from + 2 * x);
-            to[0] = blue.of(pixel);
-            to[1] = green.of(pixel);
-            to[2] = red.of(pixel);
-        }
+        forHeldPixels(storedRow(in, y), in.width, wide ? 4 : 2, [&](const unsigned char *from, std::size_t x) {
+            const std::uint32_t pixel = wide ? readLe32(from) : readLe16(from);
+            to[3 * x] = blue.of(pixel);
+            to[3 * x + 1] = green.of(pixel);
+            to[3 * x + 2] = red.of(pixel);
+        });
     }
 }
 
 void unpackTwoBits(const StoredPixels &in, std::vector<unsigned char> &out)
 {
     const std::size_t stride = bmpRowBytes(in.width, 4);
-    std::vector<unsigned char> scratch;
     out.reserve(out.size() + stride * in.height);
     for (std::size_t y = 0; y < in.height; ++y) {
-        const unsigned char *from = storedRow(in, y, scratch);
         unsigned char *to = newRow(out, stride);
-        for (std::size_t x = 0; x < in.width; ++x) {
-            const unsigned index = (from[x / 4] >> (6 - 2 * (x % 4))) & 3;
+        // A byte holds four pixels; pixels not held stay index 0.
+        const Row row = storedRow(in, y);
+        const std::size_t held = std::min(in.width, row.bytes * 4);
+        for (std::size_t x = 0; x < held; ++x) {
+            const unsigned index = (row.data[x / 4] >> (6 - 2 * (x % 4))) & 3;
             to[x / 2] |= static_cast<unsigned char>(x % 2 ? index : index << 4);
         }
     }
@@ -138,16 +156,14 @@ void repackSixtyFourBits(const StoredPixels &in, std::vector<unsigned char> &out
         return srgb[static_cast<std::size_t>(std::clamp(v, 0, 8192))];
     };
     const std::size_t stride = bmpRowBytes(in.width, 24);
-    std::vector<unsigned char> scratch;
     out.reserve(out.size() + stride * in.height);
     for (std::size_t y = 0; y < in.height; ++y) {
-        const unsigned char *from = storedRow(in, y, scratch);
         unsigned char *to = newRow(out, stride);
-        for (std::size_t x = 0; x < in.width; ++x, from += 8, to += 3) {
-            to[0] = channel(from);
-            to[1] = channel(from + 2);
-            to[2] = channel(from + 4);
-        }
+        forHeldPixels(storedRow(in, y), in.width, 8, [&](const unsigned char *from, std::size_t x) {
+            to[3 * x] = channel(from);
+            to[3 * x + 1] = channel(from + 2);
+            to[3 * x + 2] = channel(from + 4);
+        });
     }
 }
 
