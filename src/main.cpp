@@ -43,7 +43,7 @@ int runDialogue()
 int run(int argc, char **argv)
 {
     if (answeredRequest(argc, argv))
-        return 0;
+        return std::cout.flush() ? 0 : -1;  // an answer nobody could read is a failure
     ignoreFileSizeSignal();
     if (!startImageLibrary())
         return 1;

@@ -81,3 +81,18 @@ INSTANTIATE_TEST_SUITE_P(Usage, Requests, ::testing::ValuesIn(cases),
                          });
 
 } // namespace
+
+// Help that cannot be printed is no answer: the failure shows in the status.
+TEST(Usage, AnswerThatCannotBePrintedFails)
+{
+    SKIP_ON_WINDOWS("Windows has no device on which every write fails");
+    for (const char *request : {"--help", "--version"}) {
+        TempDir dir;
+        RunOptions options;
+        options.standardOutput = "/dev/full";
+        const RunResult r = runTool(dir.path(), {request}, "", options);
+        EXPECT_EQ(r.status, 255) << request;
+        EXPECT_EQ(r.err, "") << request;
+        EXPECT_EQ(listDir(dir.path()), nothing) << request;
+    }
+}

@@ -149,6 +149,12 @@ RunResult runTool(const std::string &dir, const std::vector<std::string> &args, 
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             close(fd);
+        if (!options.standardOutput.empty()) {
+            const int fd = open(options.standardOutput.c_str(), O_WRONLY);
+            if (fd < 0 || dup2(fd, 1) < 0)
+                _exit(124);
+            close(fd);
+        }
         if (chdir(dir.c_str()) != 0)
             _exit(120);
         unsetenv("DISPLAY");

@@ -55,6 +55,9 @@ struct RunOptions {
     // Bytes, as `ulimit -f` sets it; SIGXFSZ is at its default, as for a user,
     // so a tool that does not ignore it is killed by it.
     long fileSizeLimit = -1;
+    // A file the tool's standard output goes to instead of the test's pipe
+    // (such as /dev/full, where every write fails); empty for the pipe.
+    std::string standardOutput;
 };
 
 RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
