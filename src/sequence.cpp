@@ -24,6 +24,10 @@ std::string frameText(int number)
 
 bool outputExists(const std::string &outputPath, RGB *palette)
 {
+    // What lies outside temp is never ours to replace, so it is not ours to
+    // ask about either; the frame is then reported as not written.
+    if (leavesItsFolder(outputPath))
+        return false;
     BITMAP *probe = loadPicture(outputPath, palette);
     if (!probe)
         return false;

@@ -176,13 +176,17 @@ TEST(Outputs, ASequenceWhoseNameClimbsOutStopsAtItsFirstFrame)
     const std::string work = dir / "work";
     writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
     writeFile(dir / "walk2.bmp", solid({5, 6, 7}));
-    makeFolder(work);
-    const RunResult r = runTool(work, {}, "../walk\n1\n");
+    // A picture where the output would land: the tool never offers to
+    // overwrite what lies outside temp, nor looks at it.
+    const Bytes outside = solid({1, 1, 1});
+    writeFile(work + "/walk_dec1.bmp", outside);
+    const RunResult r = runTool(work, {}, "../walk\n1\n1\n");
     EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notWritten("temp/../walk_dec1.bmp")));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(listDir(work), std::vector<std::string>{"temp"});
+    EXPECT_EQ(listDir(work), (std::vector<std::string>{"temp", "walk_dec1.bmp"}));
     EXPECT_EQ(listDir(work + "/temp"), std::vector<std::string>{});
     EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"walk1.bmp", "walk2.bmp", "work"}));
+    EXPECT_EQ(readFile(work + "/walk_dec1.bmp"), outside);
 }
 
 // --- symbolic links -----------------------------------------------------
