@@ -27,8 +27,9 @@ const char usage[] =
     "the first NAME that cannot be loaded or written.\n"
     "\n"
     "Exit status: 0 when the run is complete (a sequence ends at its first missing\n"
-    "frame); 1 when the image library cannot be started; 255 when an image cannot\n"
-    "be loaded or written, an overwrite is refused, or anything else fails.\n"
+    "frame); 1 when the image library cannot be started; 255 (-1 on Windows) when\n"
+    "an image cannot be loaded or written, an overwrite is refused, or anything\n"
+    "else fails.\n"
     "\n"
     "Manual: man spriteconv (man/spriteconv.1 in the sources, spriteconv.txt in\n"
     "the Windows zip).\n";

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Checks the Windows zip: the .exe, the README and the text manual inside,
 # an .exe for the 64-bit Windows console that needs no DLL beyond the
-# system's own, and a manual with Windows line ends.
+# system's own, and a manual with Windows line ends. Given the .exe the
+# suite tested and the sources, it also runs the packed .exe under Wine: its
+# version, and the sample frames converted to the same bytes as the tested one.
+#
+#   zip_check.sh ZIP [TESTED_EXE SOURCE_DIR]
 set -eu
 zip=$1
+tested=${2:-}
+source=${3:-}
 [ -f "$zip" ] || { echo "$zip missing (scripts/windows.sh makes it): skipped"; exit 77; }
 command -v unzip >/dev/null && command -v x86_64-w64-mingw32-objdump >/dev/null ||
   { echo "unzip or x86_64-w64-mingw32-objdump missing: skipped"; exit 77; }
@@ -25,3 +31,24 @@ others=$(grep -viE "$system" <<<"$dlls" || true)
 grep -q 'SYNOPSIS' "$top/spriteconv.txt" || { echo "spriteconv.txt is not the manual page"; exit 1; }
 if grep -qv $'\r$' "$top/spriteconv.txt"; then echo "spriteconv.txt has lines without Windows line ends"; exit 1; fi
 echo "$(basename "$zip"): spriteconv.exe, README.md, spriteconv.txt; DLLs:" $dlls
+
+# The packed .exe is stripped, so it is not the file the suite ran: run it too.
+if [ -n "$tested" ] && command -v wine >/dev/null; then
+  version=$(basename "$zip" .zip)
+  version=${version#spriteconv-}
+  version=${version%-win64}
+  said=$(wine "$top/spriteconv.exe" --version | od -An -c | tr -s ' ')
+  want=$(printf 'spriteconv %s\r\n' "$version" | od -An -c | tr -s ' ')
+  [ "$said" = "$want" ] || { echo "the packed .exe's --version printed:$said"; exit 1; }
+  for exe in "$top/spriteconv.exe" "$tested"; do
+    run=$out/run-$(basename "$(dirname "$exe")")
+    mkdir -p "$run"
+    cp "$source"/examples/walk*.bmp "$run/"
+    (cd "$run" && wine "$exe" ./ walk1 walk2 walk3 walk4 >/dev/null) || { echo "$exe failed on the sample frames"; exit 1; }
+  done
+  for n in 1 2 3 4; do
+    cmp -s "$out/run-$(basename "$top")/temp/walk$n.bmp" "$out/run-$(basename "$(dirname "$tested")")/temp/walk$n.bmp" ||
+      { echo "the packed .exe wrote temp/walk$n.bmp differently from the tested one"; exit 1; }
+  done
+  echo "the packed .exe under Wine: --version, and the sample frames as the tested .exe writes them"
+fi
