@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
@@ -77,13 +78,39 @@ bool allDigits(const std::string &text, std::size_t from, std::size_t to)
     return true;
 }
 
+#ifdef _WIN32
+// True when the process whose number a part file's name carries is running.
+// Windows has no lock that outlives the close before the rename, so a
+// writer's own name is what keeps its file from removal in that moment.
+bool writerLives(const std::string &name)
+{
+    const std::size_t dash = name.rfind('-');
+    const std::size_t dot = dash == std::string::npos ? std::string::npos : name.rfind('.', dash);
+    if (dot == std::string::npos || !allDigits(name, dot + 1, dash))
+        return false;
+    const unsigned long pid = std::strtoul(name.c_str() + dot + 1, nullptr, 10);
+    if (pid == static_cast<unsigned long>(processId()))
+        return false;  // this run's own leftovers are from an earlier attempt
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, and running
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+#endif
+
 // Removes the part file at path unless a living writer holds it.
 void removeIfAbandoned(const std::string &path)
 {
 #ifdef _WIN32
     // A file that another process has open cannot be deleted here: the
-    // system refuses while its writer lives.
-    DeleteFileA(path.c_str());
+    // system refuses while its writer lives. Between its close and its
+    // rename only the writer's number in its name protects it.
+    const std::size_t slash = path.find_last_of("/\\");
+    if (!writerLives(slash == std::string::npos ? path : path.substr(slash + 1)))
+        DeleteFileA(path.c_str());
 #else
     // Any access will do for the lock: the file may have been given the
     // permissions of a write-only output it was to replace.
