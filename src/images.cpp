@@ -92,7 +92,7 @@ BITMAP *loadPicture(const std::string &path, RGB *palette)
         // bytes we take for another extension (a stray byte after "bmp", an
         // overlong "b" or ".") can pick one of its readers for a file that
         // no check of ours has seen.
-        return nullptr;
+        break;
     }
     return nullptr;
 }

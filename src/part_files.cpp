@@ -101,15 +101,15 @@ bool writerLives(const std::string &name)
 }
 #endif
 
-// Removes the part file at path unless a living writer holds it.
-void removeIfAbandoned(const std::string &path)
+// Removes the part file `name` in folder unless a living writer holds it.
+void removeIfAbandoned(const std::string &folder, const std::string &name)
 {
+    const std::string path = folder + name;
 #ifdef _WIN32
     // A file that another process has open cannot be deleted here: the
     // system refuses while its writer lives. Between its close and its
     // rename only the writer's number in its name protects it.
-    const std::size_t slash = path.find_last_of("/\\");
-    if (!writerLives(slash == std::string::npos ? path : path.substr(slash + 1)))
+    if (!writerLives(name))
         DeleteFileA(path.c_str());
 #else
     // Any access will do for the lock: the file may have been given the
@@ -229,5 +229,5 @@ void removeAbandonedPartFiles(const std::string &folder)
             return;
     done.push_back(folder);
     for (const std::string &name : partFilesIn(folder))
-        removeIfAbandoned(folder + name);
+        removeIfAbandoned(folder, name);
 }

@@ -145,8 +145,8 @@ void bitFieldCases(std::vector<ReaderCase> &t)
         {"OverlappingMasks", 16, 0xFF00, 0x0FF0, 0x00FF, 0},
     };
     for (const Shape &sh : shapes) {
-        const auto [spec, want] = bitFieldPicture(sh);
-        t.push_back(loads(sh.name, makeBmp(spec), 3, 2, want));
+        const auto [layout, want] = bitFieldPicture(sh);
+        t.push_back(loads(sh.name, makeBmp(layout), 3, 2, want));
     }
 
     // Anchors for the scaling: 11-bit 61 is 7.6, 10-bit 31 is 7.73 and

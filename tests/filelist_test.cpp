@@ -101,18 +101,25 @@ TEST(FileList, FailedWriteStopsTheRunAndKeepsEarlierOutputs)
 
 TEST(FileList, RewritesASourceInPlaceAsAnUncompressedCopy)
 {
-    TempDir dir;
-    const auto pal = testPalette();
-    const auto idx = testIndices(13, 5);
-    writeFile(dir / "temp/walk.bmp", bmpRle8(13, 5, pal, idx));
-    const RunResult r = runTool(dir.path(), {"temp/", "walk"}, "");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 0);
-    std::vector<Rgb> want;
-    for (const Rgb &c : colours(pal, idx))
-        want.push_back(paletteThrough16(c));
-    EXPECT_TRUE(outputIs(dir / "temp/walk.bmp", 13, 5, want));
-    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+    // On Windows "temp\" names the same folder as "temp/": the source is
+    // read whole before its uncompressed copy replaces it either way.
+    std::vector<std::string> prefixes{"temp/"};
+    if (windowsBuild())
+        prefixes.push_back("temp\\");
+    for (const std::string &prefix : prefixes) {
+        TempDir dir;
+        const auto pal = testPalette();
+        const auto idx = testIndices(13, 5);
+        writeFile(dir / "temp/walk.bmp", bmpRle8(13, 5, pal, idx));
+        const RunResult r = runTool(dir.path(), {prefix, "walk"}, "");
+        EXPECT_EQ(r.out, "") << prefix;
+        EXPECT_EQ(r.status, 0) << prefix;
+        std::vector<Rgb> want;
+        for (const Rgb &c : colours(pal, idx))
+            want.push_back(paletteThrough16(c));
+        EXPECT_TRUE(outputIs(dir / "temp/walk.bmp", 13, 5, want)) << prefix;
+        EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"}) << prefix;
+    }
 }
 
 TEST(FileList, FailedInPlaceRewriteLeavesTheSourceUntouched)

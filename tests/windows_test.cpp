@@ -132,24 +132,6 @@ TEST_F(Windows, NamesThatStayInTempAreWrittenThere)
     EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{". a", "jump.bmp", "sub", "walk.bmp"}));
 }
 
-TEST_F(Windows, InPlaceRewriteThroughABackslashPrefix)
-{
-    // "temp\" and "temp/" name the same folder: the source is read whole
-    // before its uncompressed copy replaces it.
-    TempDir dir;
-    const auto pal = testPalette();
-    const auto idx = testIndices(13, 5);
-    writeFile(dir / "temp/walk.bmp", bmpRle8(13, 5, pal, idx));
-    const RunResult r = runTool(dir.path(), {"temp\\", "walk"}, "");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 0);
-    std::vector<Rgb> want;
-    for (const Rgb &c : colours(pal, idx))
-        want.push_back(paletteThrough16(c));
-    EXPECT_TRUE(outputIs(dir / "temp/walk.bmp", 13, 5, want));
-    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
-}
-
 TEST_F(Windows, AnswersTypedWithWindowsLineEndsReadAsTheyDoElsewhere)
 {
     // Standard input is in text mode: a file of answers saved by a Windows

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bmp_rle.h"
 #include "reader_limits.h"
 
 namespace {
@@ -173,47 +174,15 @@ void decodeRle24(std::size_t width, std::size_t height, const unsigned char *p, 
     const std::size_t stride = bmpRowBytes(width, 24);
     const std::size_t start = out.size();
     out.resize(start + stride * height, 0);
-    std::size_t x = 0, y = 0;
-    // Writes n pixels from the position on, keeping only those inside the row.
-    auto put = [&](std::size_t n, auto pixelAt) {
-        if (x < width) {
-            unsigned char *at = out.data() + start + y * stride + x * 3;
-            const std::size_t kept = std::min(n, width - x);
-            for (std::size_t i = 0; i < kept; ++i)
-                std::memcpy(at + 3 * i, pixelAt(i), 3);
-        }
-        x += n;
-    };
-    while (end - p >= 2 && y < height) {
-        const unsigned count = p[0], value = p[1];
-        if (count > 0) {  // a run: the count, then one blue, green, red pixel
-            if (end - p < 4)
-                break;
-            const unsigned char *pixel = p + 1;
-            put(count, [&](std::size_t) { return pixel; });
-            p += 4;
-            continue;
-        }
-        p += 2;
-        if (value == 0) {
-            x = 0;
-            ++y;
-        } else if (value == 1) {
-            break;
-        } else if (value == 2) {
-            if (end - p < 2)
-                break;
-            x += p[0];
-            y += p[1];
-            p += 2;
-        } else {
-            const std::size_t bytes = std::size_t(value) * 3;
-            const std::size_t padded = (bytes + 1) & ~std::size_t(1);
-            const std::size_t whole = std::min<std::size_t>(bytes, static_cast<std::size_t>(end - p)) / 3;
-            put(whole, [&](std::size_t i) { return p + 3 * i; });
-            if (static_cast<std::size_t>(end - p) < padded)
-                break;
-            p += padded;
-        }
-    }
+    walkRle(p, end, height, 3, [](std::size_t n) { return n * 3; },
+            [&](std::size_t x, std::size_t y, std::size_t n, const unsigned char *data, std::size_t held, bool run) {
+                if (!run)
+                    n = held / 3;
+                if (x >= width)
+                    return;
+                unsigned char *at = out.data() + start + y * stride + x * 3;
+                const std::size_t kept = std::min(n, width - x);
+                for (std::size_t i = 0; i < kept; ++i)
+                    std::memcpy(at + 3 * i, run ? data : data + 3 * i, 3);
+            });
 }

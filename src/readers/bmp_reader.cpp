@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bmp_layouts.h"
+#include "bmp_rle.h"
 #include "reader_limits.h"
 
 namespace {
@@ -191,50 +192,19 @@ std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, co
     const std::size_t w = l.width, h = l.height;
     std::vector<unsigned char> pixels(w * h, 0);
     const bool four = l.compression == bi_rle4;
-    std::size_t x = 0, y = 0;
-    // Writes n pixels at the position, keeping only those inside the row.
-    auto put = [&](std::size_t n, auto pixelAt) {
-        if (x < w) {
-            unsigned char *at = pixels.data() + y * w + x;
-            const std::size_t kept = std::min(n, w - x);
-            for (std::size_t i = 0; i < kept; ++i)
-                at[i] = pixelAt(i);
-        }
-        x += n;
-    };
-    while (end - p >= 2 && y < h) {
-        const unsigned count = p[0], value = p[1];
-        p += 2;
-        if (count > 0) {
-            if (four)
-                put(count, [&](std::size_t i) { return static_cast<unsigned char>(i % 2 ? value & 15 : value >> 4); });
-            else
-                put(count, [&](std::size_t) { return static_cast<unsigned char>(value); });
-        } else if (value == 0) {
-            x = 0;
-            ++y;
-        } else if (value == 1) {
-            break;
-        } else if (value == 2) {
-            if (end - p < 2)
-                break;
-            x += p[0];
-            y += p[1];
-            p += 2;
-        } else {
-            const std::size_t bytes = four ? (value + 1) / 2 : value;
-            const std::size_t padded = (bytes + 1) & ~std::size_t(1);
-            const std::size_t available = std::min<std::size_t>(bytes, static_cast<std::size_t>(end - p));
-            const std::size_t pixelsThere = four ? std::min<std::size_t>(value, available * 2) : available;
-            if (four)
-                put(pixelsThere, [&](std::size_t i) { return static_cast<unsigned char>(i % 2 ? p[i / 2] & 15 : p[i / 2] >> 4); });
-            else
-                put(pixelsThere, [&](std::size_t i) { return p[i]; });
-            if (static_cast<std::size_t>(end - p) < padded)
-                break;
-            p += padded;
-        }
-    }
+    walkRle(p, end, h, 1, [four](std::size_t n) { return four ? (n + 1) / 2 : n; },
+            [&](std::size_t x, std::size_t y, std::size_t n, const unsigned char *data, std::size_t held, bool run) {
+                if (!run)
+                    n = four ? std::min(n, held * 2) : held;
+                if (x >= w)
+                    return;
+                unsigned char *at = pixels.data() + y * w + x;
+                const std::size_t kept = std::min(n, w - x);
+                for (std::size_t i = 0; i < kept; ++i) {
+                    const unsigned char byte = data[run ? 0 : four ? i / 2 : i];
+                    at[i] = four ? static_cast<unsigned char>(i % 2 ? byte & 15 : byte >> 4) : byte;
+                }
+            });
     return pixels;
 }
 
