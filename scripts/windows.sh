@@ -33,6 +33,8 @@ while [ $# -gt 0 ]; do
 done
 
 say() { echo "windows.sh: $*" >&2; }
+# shellcheck source=install_access.sh
+. "$root/scripts/install_access.sh"
 # Runs a step with its output in a log, shown only when the step fails.
 logs=$out/logs
 mkdir -p "$logs"
@@ -56,9 +58,8 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  install_access "$(echo "${missing[*]}" | sed 's/ /, /g')" "${missing[*]}"
   say "installing ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   quietly apt-update $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   quietly apt-install $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
@@ -133,6 +134,15 @@ build_library() {
   rm -rf "$work"
 }
 build_library
+
+# The .exe holds the library, so the zip carries the library's licence, kept
+# beside it from the same checked source (libraries cached before the zip
+# carried it get it here).
+if [ ! -f "$allegro/LICENSE.txt" ]; then
+  fetch_source
+  tar -xzOf "$tarball" "allegro-$lib_version/docs/txt/license.txt" > "$allegro/LICENSE.txt.$$"
+  mv -f "$allegro/LICENSE.txt.$$" "$allegro/LICENSE.txt"
+fi
 
 # --- spriteconv.exe and its zip -------------------------------------------
 quietly configure cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
