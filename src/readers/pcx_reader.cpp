@@ -94,14 +94,17 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     if (l.bytesPerLine < pixelBytes || l.bytesPerLine > 2 * pixelBytes + 16)
         return false;
 
+    // At most two bytes a pixel byte, reserved at once: growing by doubling
+    // could hold twice that beside the file. Pages never written cost nothing.
     const unsigned planesOut = pcxCopyPlanes(l);
-    copy.assign(h, h + headerSize);
+    copy.clear();
+    copy.reserve(headerSize + 2 * std::size_t(planesOut) * l.width * static_cast<std::size_t>(height) + paletteTrailer);
+    copy.insert(copy.end(), h, h + headerSize);
     copy[2] = 1;  // RLE: the library reads nothing else
     copy[3] = 8;
     copy[65] = static_cast<unsigned char>(planesOut);
     copy[66] = static_cast<unsigned char>(l.width);
     copy[67] = static_cast<unsigned char>(l.width >> 8);
-    copy.reserve(file.size() + paletteTrailer);
 
     // Every row must be there: a file that ends early is cut, not padded,
     // as careful readers refuse it. The last row may lack its padding.
