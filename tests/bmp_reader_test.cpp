@@ -511,9 +511,9 @@ std::vector<ReaderCase> cases()
     // must be rewritten (the overlong first run forces that).
     t.push_back(loads("Rle8DeltaToLastRowEdgeEndsThePicture", makeBmp(rle(4, 2, {0, 2, 0, 2, 4, 5, 0, 1})), 4, 2,
                       shown(pal, {0, 0, 0, 0, 0, 0, 0, 0})));
-    t.push_back(loads("Rle8DeltaFromARunToLastRowEdge", makeBmp(rle(4, 2, {2, 1, 0, 2, 0, 2, 4, 5, 0, 1})), 4, 2,
+    t.push_back(loads("Rle8DeltaFromARunToLastRowEdge", makeBmp(rle(4, 2, {2, 1, 0, 2, 0, 2, 2, 5, 0, 1})), 4, 2,
                       shown(pal, {0, 0, 0, 0, 1, 1, 0, 0})));
-    t.push_back(loads("Rle4DeltaToLastRowEdgeEndsThePicture", makeBmp(rle(4, 2, {2, 0x11, 0, 2, 0, 2, 4, 0x55, 0, 1}, 2)), 4, 2,
+    t.push_back(loads("Rle4DeltaToLastRowEdgeEndsThePicture", makeBmp(rle(4, 2, {2, 0x11, 0, 2, 0, 2, 2, 0x55, 0, 1}, 2)), 4, 2,
                       shown(pal, {0, 0, 0, 0, 1, 1, 0, 0})));
     t.push_back(loads("Rle8DeltaToRowEndThenNextRow", makeBmp(rle(4, 2, {2, 1, 0, 2, 2, 0, 0, 0, 4, 3, 0, 1})), 4, 2,
                       shown(pal, {3, 3, 3, 3, 1, 1, 0, 0})));
@@ -521,15 +521,19 @@ std::vector<ReaderCase> cases()
                       shown(pal, {2, 0, 0, 0, 0, 0, 0, 0})));
     t.push_back(loads("Rle8DeltaOnePastRowEndDropsTheRest", makeBmp(rle(4, 2, {2, 1, 0, 2, 3, 0, 1, 6, 0, 0, 4, 3, 0, 1})), 4, 2,
                       shown(pal, {3, 3, 3, 3, 1, 1, 0, 0})));
+    // Two past it, the library would end the row itself and take the
+    // stream's end of line for the next row's.
+    t.push_back(loads("Rle8DeltaTwoPastRowEndThenEndOfLine", makeBmp(rle(4, 3, {2, 1, 0, 2, 4, 0, 0, 0, 4, 3, 0, 0, 4, 2, 0, 1})), 4, 3,
+                      shown(pal, {2, 2, 2, 2, 3, 3, 3, 3, 1, 1, 0, 0})));
     t.push_back(loads("Rle8RewrittenWithPixelsAfterTheLastRow", makeBmp(rle(4, 2, {8, 1, 0, 0, 4, 2, 0, 0, 200, 3, 0, 1})), 4, 2,
                       shown(pal, {2, 2, 2, 2, 1, 1, 1, 1})));
     t.push_back(loads("Rle4RewrittenWithPixelsAfterTheLastRow", makeBmp(rle(4, 2, {8, 0x11, 0, 0, 4, 0x22, 0, 0, 200, 0x33, 0, 1}, 2)), 4, 2,
                       shown(pal, {2, 2, 2, 2, 1, 1, 1, 1})));
+    // Eight pixels wide, so that a row written past the end would pass the
+    // few spare bytes the copy has room for.
     const Rgb red{255, 0, 0}, blue{0, 0, 255};
-    t.push_back(loads("Rle24WithPixelsAfterTheLastRow",
-                      makeBmp(rle24(4, 2, cat({{4}, bgr({red}), {0, 0}, {4}, bgr({blue}), {0, 0}, {200}, bgr({red}), {0, 3}, bgr({red, red, red}), {0, 0, 1}}))),
-                      4, 2, {through16(blue), through16(blue), through16(blue), through16(blue), through16(red), through16(red),
-                             through16(red), through16(red)}));
+    t.push_back(loads("Rle24WithPixelsAfterTheLastRow", makeBmp(rle24(8, 1, cat({{8}, bgr({red}), {0, 0}, {200}, bgr({blue}), {0, 1}}))), 8, 1,
+                      std::vector<Rgb>(8, through16(red))));
     return t;
 }
 
