@@ -563,8 +563,6 @@ TEST(BmpReaderLimits, FileOverTheSizeLimitIsRefused)
     EXPECT_FALSE(loadFileThroughTool(path).has_value());
 }
 
-} // namespace
-
 // The near side of that limit, through the binary: a file of exactly the
 // limit converts. The limit is written out here as the documented 321 MiB
 // (five bytes for each of 8192 x 8192 pixels, and 1 MiB for headers), so
@@ -590,3 +588,5 @@ TEST(BmpReaderLimits, FileOfExactlyTheSizeLimitConvertsAndOneByteMoreIsRefused)
         }
     }
 }
+
+} // namespace
