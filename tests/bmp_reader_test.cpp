@@ -10,6 +10,7 @@
 #include "bmp_fixture.h"
 #include "in_process.h"
 #include "reader_limits.h"
+#include "texts.h"
 #include "tool_run.h"
 
 namespace {
@@ -529,6 +530,37 @@ std::vector<ReaderCase> cases()
     std::vector<Rgb> onlyFirstByte(6);
     onlyFirstByte[3] = through16({0, 0, rgb[3].b});  // the bottom row comes first: its first blue
     t.push_back(loads("OnePixelDataByteIsEnough", with(p24, [](BmpSpec &s) { s.data.resize(1); }), 3, 2, onlyFirstByte));
+
+    // RLE at the picture's edges. A delta to row h is outside the picture
+    // (the library would write through the row before the first), while a
+    // delta to column w is only the row's end. Pixels after the last end of
+    // line, with no end of bitmap, are outside too, also where the stream
+    // must be rewritten (the overlong first run forces that).
+    t.push_back(loads("Rle8DeltaToLastRowEdgeEndsThePicture", makeBmp(rle(4, 2, {0, 2, 0, 2, 4, 5, 0, 1})), 4, 2,
+                      shown(pal, {0, 0, 0, 0, 0, 0, 0, 0})));
+    t.push_back(loads("Rle8DeltaFromARunToLastRowEdge", makeBmp(rle(4, 2, {2, 1, 0, 2, 0, 2, 2, 5, 0, 1})), 4, 2,
+                      shown(pal, {0, 0, 0, 0, 1, 1, 0, 0})));
+    t.push_back(loads("Rle4DeltaToLastRowEdgeEndsThePicture", makeBmp(rle(4, 2, {2, 0x11, 0, 2, 0, 2, 2, 0x55, 0, 1}, 2)), 4, 2,
+                      shown(pal, {0, 0, 0, 0, 1, 1, 0, 0})));
+    t.push_back(loads("Rle8DeltaToRowEndThenNextRow", makeBmp(rle(4, 2, {2, 1, 0, 2, 2, 0, 0, 0, 4, 3, 0, 1})), 4, 2,
+                      shown(pal, {3, 3, 3, 3, 1, 1, 0, 0})));
+    t.push_back(loads("Rle8DeltaToRowEndOfLastRow", makeBmp(rle(4, 2, {0, 0, 1, 2, 0, 2, 3, 0, 0, 1})), 4, 2,
+                      shown(pal, {2, 0, 0, 0, 0, 0, 0, 0})));
+    t.push_back(loads("Rle8DeltaOnePastRowEndDropsTheRest", makeBmp(rle(4, 2, {2, 1, 0, 2, 3, 0, 1, 6, 0, 0, 4, 3, 0, 1})), 4, 2,
+                      shown(pal, {3, 3, 3, 3, 1, 1, 0, 0})));
+    // Two past it, the library would end the row itself and take the
+    // stream's end of line for the next row's.
+    t.push_back(loads("Rle8DeltaTwoPastRowEndThenEndOfLine", makeBmp(rle(4, 3, {2, 1, 0, 2, 4, 0, 0, 0, 4, 3, 0, 0, 4, 2, 0, 1})), 4, 3,
+                      shown(pal, {2, 2, 2, 2, 3, 3, 3, 3, 1, 1, 0, 0})));
+    t.push_back(loads("Rle8RewrittenWithPixelsAfterTheLastRow", makeBmp(rle(4, 2, {8, 1, 0, 0, 4, 2, 0, 0, 200, 3, 0, 1})), 4, 2,
+                      shown(pal, {2, 2, 2, 2, 1, 1, 1, 1})));
+    t.push_back(loads("Rle4RewrittenWithPixelsAfterTheLastRow", makeBmp(rle(4, 2, {8, 0x11, 0, 0, 4, 0x22, 0, 0, 200, 0x33, 0, 1}, 2)), 4, 2,
+                      shown(pal, {2, 2, 2, 2, 1, 1, 1, 1})));
+    // Eight pixels wide, so that a row written past the end would pass the
+    // few spare bytes the copy has room for.
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    t.push_back(loads("Rle24WithPixelsAfterTheLastRow", makeBmp(rle24(8, 1, cat({{8}, bgr({red}), {0, 0}, {200}, bgr({blue}), {0, 1}}))), 8, 1,
+                      std::vector<Rgb>(8, through16(red))));
     return t;
 }
 
@@ -556,6 +588,32 @@ TEST(BmpReaderLimits, FileOverTheSizeLimitIsRefused)
     ASSERT_TRUE(loadFileThroughTool(path).has_value());
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxFileBytes) + 1), 0);
     EXPECT_FALSE(loadFileThroughTool(path).has_value());
+}
+
+// The near side of that limit, through the binary: a file of exactly the
+// limit converts. The limit is written out here as the documented 321 MiB
+// (five bytes for each of 8192 x 8192 pixels, and 1 MiB for headers), so
+// that a change to it shows.
+TEST(BmpReaderLimits, FileOfExactlyTheSizeLimitConvertsAndOneByteMoreIsRefused)
+{
+    const off_t limit = off_t(5) * 8192 * 8192 + (off_t(1) << 20);
+    for (const off_t size : {limit, limit + 1}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const std::string path = dir / "src/big.bmp";
+        writeFile(path, bmp24(1, 1, {{10, 20, 30}}));
+        ASSERT_EQ(truncate(path.c_str(), size), 0);
+        const RunResult r = runTool(dir.path(), {"src/", "big"}, "");
+        if (size == limit) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(outputIs(dir / "temp/big.bmp", 1, 1, {through16({10, 20, 30})}));
+        } else {
+            EXPECT_EQ(r.out, nl(notFound("src/big.bmp")));
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+        }
+    }
 }
 
 } // namespace

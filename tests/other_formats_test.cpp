@@ -564,4 +564,42 @@ TEST(FormatsInAList, BareHeadersEndTheRunAsNotFound)
     }
 }
 
+// RLE packets whose count runs past the picture's last pixel: what is past
+// it is dropped. Only a memory checker sees a packet written on past the
+// end, so these rows are long (128 pixels) against a picture of 4 or 6.
+TEST(TgaRlePastThePicture, IsCutAtTheLastPixel)
+{
+    TgaSpec rgb;
+    rgb.imageType = 10;
+    rgb.width = 3;
+    rgb.height = 2;
+    TgaSpec mapped;
+    mapped.imageType = 9;
+    mapped.mapType = 1;
+    const std::vector<Rgb> pal = testPalette();
+    mapped.mapLength = static_cast<std::uint16_t>(pal.size());
+    for (const Rgb &c : pal)
+        mapped.map.insert(mapped.map.end(), {c.b, c.g, c.r});
+    mapped.width = 2;
+    mapped.height = 2;
+    mapped.bits = 8;
+    Bytes raw128{0x7F};
+    for (int i = 0; i < 128; ++i)
+        raw128.insert(raw128.end(), {static_cast<std::uint8_t>(i), 2, 3});
+    const std::vector<Rgb> grey9(6, through16({9, 9, 9}));
+    const std::vector<FormatCase> rows = {
+        loads("Tga24RunOf128", "tga", tga(rgb, [](TgaSpec &s) { s.data = {0xFF, 9, 9, 9}; }), 3, 2, grey9),
+        loads("Tga24RunOf128AfterOnePixel", "tga", tga(rgb, [](TgaSpec &s) { s.data = {0x00, 1, 1, 1, 0xFF, 9, 9, 9}; }), 3, 2,
+              through16All({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {1, 1, 1}, {9, 9, 9}, {9, 9, 9}})),
+        loads("Tga24RawOf128", "tga", tga(rgb, [&](TgaSpec &s) { s.data = raw128; }), 3, 2,
+              through16All({{3, 2, 3}, {3, 2, 4}, {3, 2, 5}, {3, 2, 0}, {3, 2, 1}, {3, 2, 2}})),
+        loads("Tga32RunOf128", "tga", tga(rgb, [](TgaSpec &s) { s.bits = 32; s.data = {0xFF, 9, 9, 9, 255}; }), 3, 2, grey9),
+        loads("TgaMappedRunOf128", "tga", tga(mapped, [](TgaSpec &s) { s.data = {0xFF, 5}; }), 2, 2, shown(pal, {5, 5, 5, 5})),
+    };
+    for (const FormatCase &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(givesVerdict(row));
+    }
+}
+
 } // namespace

@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -496,5 +498,95 @@ TEST_P(FileSizeLimit, FailsTheWriteInsteadOfEndingTheRun)
 INSTANTIATE_TEST_SUITE_P(Outputs, FileSizeLimit,
                          ::testing::Values(LimitCase{"New", false}, LimitCase{"Replaced", true}),
                          [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
+
+// --- a replacement that cannot be put in place ------------------------------
+// An existing output is replaced through a named part file renamed over it.
+// When that rename fails, the part file (as large as the output) must go.
+
+class FolderInTheOutputsPlace : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FolderInTheOutputsPlace, IsAFailedWriteThatLeavesNothing)
+{
+    const bool holdsAFile = GetParam();
+    TempDir dir;
+    writeFile(dir / "src/a.bmp", compressed());
+    writeFile(dir / "src/b.bmp", compressed());
+    makeFolder(dir / "temp/a.bmp");
+    if (holdsAFile)
+        writeFile(dir / "temp/a.bmp/inside", Bytes{'k', 'e', 'e', 'p'});
+    const RunResult r = runTool(dir.path(), {"src/", "a", "b"}, "");
+    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp")));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(listDir(dir / "temp/a.bmp"), holdsAFile ? std::vector<std::string>{"inside"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FolderInTheOutputsPlace, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "HoldingAFile" : "Empty");
+                         });
+
+TEST(Outputs, FolderInAFramesPlaceStopsTheSequenceAndLeavesNothing)
+{
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", compressed());
+    writeFile(dir / "walk2.bmp", compressed());
+    makeFolder(dir / "temp/walk_dec1.bmp");
+    const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
+    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notWritten("temp/walk_dec1.bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
+    EXPECT_EQ(listDir(dir / "temp/walk_dec1.bmp"), std::vector<std::string>{});
+}
+
+// Marks a file immutable for as long as it lives (root on a file system
+// with that attribute, such as ext4), so that no rename may replace it.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(std::string path) : path_(std::move(path)) { set_ = change(true); }
+    ~ImmutableFile()
+    {
+        if (set_)
+            change(false);
+    }
+    ImmutableFile(const ImmutableFile &) = delete;
+    ImmutableFile &operator=(const ImmutableFile &) = delete;
+    bool isSet() const { return set_; }
+
+private:
+    bool change(bool on)
+    {
+        const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return ok;
+    }
+    std::string path_;
+    bool set_ = false;
+};
+
+TEST(Outputs, ARenameThatFailsIsAFailedWriteThatLeavesNothing)
+{
+    SKIP_ON_WINDOWS("an immutable file is an attribute of Linux file systems");
+    TempDir dir;
+    writeFile(dir / "src/a.bmp", compressed());
+    const Bytes old = solid({1, 1, 1});
+    writeFile(dir / "temp/a.bmp", old);
+    const ImmutableFile guard(dir / "temp/a.bmp");
+    if (!guard.isSet())
+        GTEST_SKIP() << "cannot make a file immutable here (it takes root and a file system such as ext4)";
+    const RunResult r = runTool(dir.path(), {"src/", "a"}, "");
+    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp")));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(readFile(dir / "temp/a.bmp"), old);
+}
 
 } // namespace
