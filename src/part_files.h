@@ -1,9 +1,13 @@
 // The hidden files in which an existing output's replacement is completed
 // before it is renamed over the output: their names, the lock a writer holds
 // on one for as long as it lives, and the removal of those a killed run left.
+// part_files.cpp holds the names and the clean-up's bookkeeping, the same on
+// every platform; part_files_unix.cpp and part_files_win.cpp hold the lock
+// and the removal, each system's own.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The name, without folder, of part file number `attempt` of this process
 // for the output named `outputName`: "." + outputName + "." + PID + "-" +
@@ -34,3 +38,17 @@ bool stillNamedBy(const std::string &path, int fd);
 // "/") that no living writer holds: those a killed run left behind. Looks at
 // each folder once per run.
 void removeAbandonedPartFiles(const std::string &folder);
+
+// --- What part_files.cpp asks of part_files_unix.cpp or part_files_win.cpp
+namespace os {
+
+long processId();
+
+// The names in folder ("" for the current one) that might be part files;
+// empty when it cannot be read.
+std::vector<std::string> partFileCandidates(const std::string &folder);
+
+// Removes the part file `name` in folder unless a living writer holds it.
+void removeIfAbandoned(const std::string &folder, const std::string &name);
+
+} // namespace os

@@ -1,6 +1,9 @@
 // What the converter needs from the operating system: the "temp" folder,
 // whole-file reads, files replaced safely, and the console pause.
-// Each call hides its platform's spelling behind one name.
+// Each call hides its platform's spelling behind one name. platform.cpp
+// holds what both platforms share (the name rules, the replace-whole-or-
+// nothing sequence); the build adds platform_unix.cpp or platform_win.cpp,
+// which hold each system's own calls, declared at the end of this header.
 #pragma once
 
 #include <cstddef>
@@ -48,3 +51,37 @@ bool commitReplacement(Replacement &r);
 // The console pause after a dialogue: waits for one key on a terminal and
 // does nothing when standard input is not one.
 void pauseConsole();
+
+// --- What platform.cpp asks of platform_unix.cpp or platform_win.cpp ------
+// The converter calls none of these.
+namespace os {
+
+// What ends a folder name in a path.
+extern const char folderSeparators[];
+// Characters that never belong to a name of a file inside its folder.
+extern const char refusedCharacters[];
+// True when a component other than ".." could name something outside the
+// folder that holds it, or another folder than the one written.
+bool leadsElsewhere(const std::string &component);
+
+// A file descriptor for reading the file at path, or -1; it never waits for
+// a writer on the other end (a named pipe is refused afterwards).
+int openForReading(const std::string &path);
+// Creates path, which must not exist yet, for writing; -1 with errno set
+// (EEXIST when the name is taken).
+int createNew(const std::string &path);
+long readSome(int fd, void *buf, std::size_t n);
+long writeSome(int fd, const void *buf, std::size_t n);
+int closeFile(int fd);
+
+// A file with no name in folder ("" for the current one), linked in later
+// with linkUnnamed; false where the system has no such files.
+bool createUnnamed(const std::string &folder, Replacement &r);
+bool linkUnnamed(Replacement &r, const std::string &name);
+// Gives fd's file the permissions of the regular file at path, if any, so
+// that a replaced file keeps what its owner gave it.
+void keepPermissions(int fd, const std::string &path);
+// Renames from over to; false when to is not replaced.
+bool renameOver(const std::string &from, const std::string &to);
+
+} // namespace os

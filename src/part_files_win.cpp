@@ -1,0 +1,69 @@
+// Part files on Windows: an open file cannot be deleted, so a writer's open
+// handle holds its part file; between its close and its rename, which
+// Windows needs in that order, only the writer's process number in the
+// file's name protects it. There is no lock to take or to hand on.
+#include "part_files.h"
+
+#include <cstdlib>
+
+#include <process.h>
+#include <windows.h>
+
+namespace {
+
+// True when the process whose number a part file's name carries is running.
+bool writerLives(const std::string &name)
+{
+    const std::size_t dash = name.rfind('-');
+    const std::size_t dot = dash == std::string::npos ? std::string::npos : name.rfind('.', dash);
+    if (dot == std::string::npos || dot + 1 >= dash)
+        return false;
+    const unsigned long pid = std::strtoul(name.c_str() + dot + 1, nullptr, 10);
+    if (pid == static_cast<unsigned long>(os::processId()))
+        return false;  // this run's own leftovers are from an earlier attempt
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, and running
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+} // namespace
+
+namespace os {
+
+long processId() { return _getpid(); }
+
+std::vector<std::string> partFileCandidates(const std::string &folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = FindFirstFileA((folder + "*.part").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        names.push_back(entry.cFileName);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+void removeIfAbandoned(const std::string &folder, const std::string &name)
+{
+    // A file that another process has open cannot be deleted here: the
+    // system refuses while its writer lives.
+    if (!writerLives(name))
+        DeleteFileA((folder + name).c_str());
+}
+
+} // namespace os
+
+void lockPartFile(int) {}
+
+int holdPartFileLock(int) { return -1; }
+
+void releasePartFileLock(int) {}
+
+bool stillNamedBy(const std::string &, int) { return true; }
