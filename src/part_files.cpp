@@ -1,9 +1,12 @@
 // Part file names and the clean-up's bookkeeping, the same on every
-// platform: how a name is made and recognised, and which folders a run has
-// already cleaned. The lock and the removal are each system's own.
+// platform: how a name is made and recognised, and what the one look
+// through each folder found, by output. The lock and the removal are each
+// system's own.
 #include "part_files.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -66,28 +69,55 @@ std::string partFileName(const std::string &outputName, int attempt)
            partEnding;
 }
 
-bool isPartFileName(const std::string &name)
+namespace {
+
+// The stem of a name of the shape partFileName gives, or "" for any other.
+std::string partFileStem(const std::string &name)
 {
     // "." stem "." digits "-" digits ".part", with a stem of at least one byte.
     if (name.size() < 1 + 1 + 1 + 1 + 1 + 1 + partEnding.size() || name[0] != '.' ||
         name.compare(name.size() - partEnding.size(), partEnding.size(), partEnding) != 0)
-        return false;
+        return std::string();
     const std::size_t end = name.size() - partEnding.size();
     const std::size_t dash = name.find_last_of('-', end - 1);
     if (dash == std::string::npos || !allDigits(name, dash + 1, end))
-        return false;
+        return std::string();
     const std::size_t dot = name.find_last_of('.', dash);
-    return dot != std::string::npos && dot >= 2 && allDigits(name, dot + 1, dash);
+    if (dot == std::string::npos || dot < 2 || !allDigits(name, dot + 1, dash))
+        return std::string();
+    return name.substr(1, dot - 1);
 }
 
-void removeAbandonedPartFiles(const std::string &folder)
+// What the one look through a folder found: its part files by stem.
+using Leftovers = std::unordered_map<std::string, std::vector<std::string>>;
+
+Leftovers lookThrough(const std::string &folder)
 {
-    static std::vector<std::string> done;
-    for (const std::string &f : done)
-        if (f == folder)
-            return;
-    done.push_back(folder);
-    for (const std::string &name : os::partFileCandidates(folder))
-        if (isPartFileName(name))
-            os::removeIfAbandoned(folder, name);
+    Leftovers found;
+    for (std::string &name : os::partFileCandidates(folder)) {
+        std::string stem = partFileStem(name);
+        if (!stem.empty())
+            found[std::move(stem)].push_back(std::move(name));
+    }
+    return found;
+}
+
+} // namespace
+
+bool isPartFileName(const std::string &name) { return !partFileStem(name).empty(); }
+
+void removeAbandonedPartFiles(const std::string &folder, const std::string &outputName)
+{
+    // One look per folder, however many outputs go there: a run of
+    // thousands of frames into a full folder stays linear.
+    static std::unordered_map<std::string, Leftovers> looked;
+    auto seen = looked.find(folder);
+    if (seen == looked.end())
+        seen = looked.emplace(folder, lookThrough(folder)).first;
+    const auto mine = seen->second.find(stemOf(outputName));
+    if (mine == seen->second.end())
+        return;
+    for (const std::string &name : mine->second)
+        os::removeIfAbandoned(folder, name);
+    seen->second.erase(mine);
 }

@@ -34,21 +34,27 @@ void releasePartFileLock(int held);
 // lockPartFile may have taken the name away.
 bool stillNamedBy(const std::string &path, int fd);
 
-// Removes the part files in folder ("" for the current one, else ending in
-// "/") that no living writer holds: those a killed run left behind. Looks at
-// each folder once per run.
-void removeAbandonedPartFiles(const std::string &folder);
+// Removes the part files of the output outputName in folder ("" for the
+// current one, else ending in a separator) that no living writer holds:
+// those a killed run left behind. Only regular files named as partFileName
+// names that output's part files, of any process, are touched. The folder is
+// read once per run, at the first output written there; what that look
+// found for each output waits for that output's own write. A leftover the
+// system will not let the tool remove stays where it is: the write goes on
+// under a name of its own all the same.
+void removeAbandonedPartFiles(const std::string &folder, const std::string &outputName);
 
 // --- What part_files.cpp asks of part_files_unix.cpp or part_files_win.cpp
 namespace os {
 
 long processId();
 
-// The names in folder ("" for the current one) that might be part files;
-// empty when it cannot be read.
+// The names in folder ("" for the current one) of the shape partFileName
+// gives, found in one look; empty when it cannot be read.
 std::vector<std::string> partFileCandidates(const std::string &folder);
 
-// Removes the part file `name` in folder unless a living writer holds it.
+// Removes the part file `name` in folder unless it is not a regular file
+// or a living writer holds it.
 void removeIfAbandoned(const std::string &folder, const std::string &name);
 
 } // namespace os

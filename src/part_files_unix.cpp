@@ -24,7 +24,8 @@ std::vector<std::string> partFileCandidates(const std::string &folder)
     if (!dir)
         return names;
     while (const dirent *entry = readdir(dir))
-        names.push_back(entry->d_name);
+        if (isPartFileName(entry->d_name))
+            names.push_back(entry->d_name);
     closedir(dir);
     return names;
 }

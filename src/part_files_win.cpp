@@ -44,7 +44,8 @@ std::vector<std::string> partFileCandidates(const std::string &folder)
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        names.push_back(entry.cFileName);
+        if (isPartFileName(entry.cFileName))
+            names.push_back(entry.cFileName);
     } while (FindNextFileA(search, &entry));
     FindClose(search);
     return names;
@@ -52,10 +53,20 @@ std::vector<std::string> partFileCandidates(const std::string &folder)
 
 void removeIfAbandoned(const std::string &folder, const std::string &name)
 {
-    // A file that another process has open cannot be deleted here: the
-    // system refuses while its writer lives.
-    if (!writerLives(name))
-        DeleteFileA((folder + name).c_str());
+    // Opened for nobody else to share: a writer still holding its file open
+    // makes this fail, and it is left alone. A link is opened as itself, so
+    // that a link to a file elsewhere is seen and left.
+    const HANDLE file = CreateFileA((folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION info;
+    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & notPlain) && !writerLives(name)) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    CloseHandle(file);
 }
 
 } // namespace os

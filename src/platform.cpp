@@ -112,9 +112,10 @@ bool beginReplacement(const std::string &path, Replacement &r)
 {
     r.path = path;
     r.failed = false;
-    removeAbandonedPartFiles(folderPart(path));
+    const std::string folder = folderPart(path);
+    removeAbandonedPartFiles(folder, path.substr(folder.size()));
     r.temporary.clear();
-    return os::createUnnamed(folderPart(path), r) || createSibling(path, r);
+    return os::createUnnamed(folder, r) || createSibling(path, r);
 }
 
 void writeReplacement(Replacement &r, const unsigned char *data, std::size_t size)

@@ -32,7 +32,7 @@ bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<un
 // complete, so that an existing file is either replaced whole or left as
 // it was, and no stray file remains after a failure. The path itself is
 // replaced: a symbolic link there is replaced by the file, never written
-// through. Part files a killed run left in the folder are removed first.
+// through. Part files a killed run left for the same path are removed first.
 struct Replacement {
     std::string path;
     std::string temporary;  // empty while the file has no name yet
