@@ -5,9 +5,12 @@
 #include "part_files.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include <process.h>
 #include <windows.h>
+
+#include "platform.h"
 
 namespace {
 
@@ -39,14 +42,15 @@ long processId() { return _getpid(); }
 std::vector<std::string> partFileCandidates(const std::string &folder)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    const HANDLE search = FindFirstFileA((folder + "*.part").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(wideName(folder + "*.part").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        if (isPartFileName(entry.cFileName))
-            names.push_back(entry.cFileName);
-    } while (FindNextFileA(search, &entry));
+        std::string name = narrowName(entry.cFileName);
+        if (isPartFileName(name))
+            names.push_back(std::move(name));
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
     return names;
 }
@@ -56,8 +60,8 @@ void removeIfAbandoned(const std::string &folder, const std::string &name)
     // Opened for nobody else to share: a writer still holding its file open
     // makes this fail, and it is left alone. A link is opened as itself, so
     // that a link to a file elsewhere is seen and left.
-    const HANDLE file = CreateFileA((folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file = CreateFileW(wideName(folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     BY_HANDLE_FILE_INFORMATION info;

@@ -5,7 +5,6 @@
 #include "platform.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -71,6 +70,8 @@ bool leavesItsFolder(const std::string &path)
 {
     if (path.find_first_of(os::refusedCharacters) != std::string::npos)
         return true;
+    if (os::namesADevice(path.substr(folderPart(path).size())))
+        return true;
     std::string::size_type begin = 0;
     for (;;) {
         const std::string::size_type end = path.find_first_of(os::folderSeparators, begin);
@@ -85,6 +86,8 @@ bool leavesItsFolder(const std::string &path)
 
 bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<unsigned char> &bytes)
 {
+    if (os::namesADevice(path.substr(folderPart(path).size())))
+        return false;
     const int fd = os::openForReading(path);
     if (fd < 0)
         return false;
@@ -154,12 +157,12 @@ bool commitReplacement(Replacement &r)
     r.fd = -1;
     if (published) {
         if (!ok)
-            std::remove(r.path.c_str());  // it did not exist before this write
+            os::removeFile(r.path);  // it did not exist before this write
         return ok;
     }
     ok = ok && os::renameOver(r.temporary, r.path);
     if (!ok && !r.temporary.empty())
-        std::remove(r.temporary.c_str());
+        os::removeFile(r.temporary);
     releasePartFileLock(lock);
     return ok;
 }

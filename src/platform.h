@@ -17,15 +17,22 @@ void ignoreFileSizeSignal();
 // True when path could name something other than a file inside the folder
 // it begins with: some component is ".."; on Windows also a component made
 // only of dots and spaces, which Windows may read as ".." or as another
-// folder, and any colon (a drive, or a stream of another file).
+// folder, any colon (a drive, or a stream of another file), and a last
+// component that names a device ("nul", "com1.bmp", "COM" and a
+// superscript digit).
 bool leavesItsFolder(const std::string &path);
+
+// Makes the console show the names the tool prints and read the names typed
+// in the encoding the tool reads them in (UTF-8 where Windows runs the
+// program in UTF-8), until the process ends. Nothing elsewhere.
+void prepareConsole();
 
 // Creates "temp" in the current directory; an existing folder or a failure
 // is not reported here (a failed write into it is).
 void makeTempFolder();
 
 // Reads a whole regular file. False when it cannot be opened or read, is not
-// a regular file, or is larger than maxBytes.
+// a regular file, names a device, or is larger than maxBytes.
 bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<unsigned char> &bytes);
 
 // A file written beside its final path and renamed over it only once
@@ -63,9 +70,12 @@ extern const char refusedCharacters[];
 // True when a component other than ".." could name something outside the
 // folder that holds it, or another folder than the one written.
 bool leadsElsewhere(const std::string &component);
+// True when a file name names a device, whatever folder it is in.
+bool namesADevice(const std::string &name);
 
 // A file descriptor for reading the file at path, or -1; it never waits for
-// a writer on the other end (a named pipe is refused afterwards).
+// a writer on the other end (a named pipe is refused afterwards), and lets
+// other processes read, replace or remove the file meanwhile.
 int openForReading(const std::string &path);
 // Creates path, which must not exist yet, for writing; -1 with errno set
 // (EEXIST when the name is taken).
@@ -83,5 +93,15 @@ bool linkUnnamed(Replacement &r, const std::string &name);
 void keepPermissions(int fd, const std::string &path);
 // Renames from over to; false when to is not replaced.
 bool renameOver(const std::string &from, const std::string &to);
+// Removes the file at path; false when it is still there.
+bool removeFile(const std::string &path);
+
+#ifdef _WIN32
+// A name in the process code page as Windows' wide calls take it, which
+// have no limit of their own on a path's length; "" when it is not a name.
+std::wstring wideName(const std::string &name);
+// The reverse, for names the system gives.
+std::string narrowName(const wchar_t *name);
+#endif
 
 } // namespace os

@@ -24,6 +24,9 @@ const char refusedCharacters[] = "";
 
 bool leadsElsewhere(const std::string &) { return false; }
 
+// Devices live under /dev; a name is a name in every folder.
+bool namesADevice(const std::string &) { return false; }
+
 int openForReading(const std::string &path)
 {
     // Non-blocking, so that a named pipe cannot hold the run.
@@ -75,11 +78,16 @@ void keepPermissions(int fd, const std::string &path)
 
 bool renameOver(const std::string &from, const std::string &to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
+bool removeFile(const std::string &path) { return unlink(path.c_str()) == 0; }
+
 } // namespace os
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void makeTempFolder() { mkdir("temp", 0777); }
+
+// The terminal shows and sends whatever bytes the tool prints and reads.
+void prepareConsole() {}
 
 namespace {
 
