@@ -17,7 +17,7 @@ const std::size_t longestSuffix = 1 + 10 + 1 + 3 + 5;
 // "~" + 16 hex digits.
 const std::size_t hashLength = 1 + 16;
 
-const std::string partEnding = ".part";
+const std::string_view partEnding = ".part";
 
 std::uint64_t nameHash(const std::string &name)
 {
@@ -51,7 +51,7 @@ std::string stemOf(const std::string &outputName)
     return outputName.substr(0, keep) + "~" + hexText(nameHash(outputName));
 }
 
-bool allDigits(const std::string &text, std::size_t from, std::size_t to)
+bool allDigits(std::string_view text, std::size_t from, std::size_t to)
 {
     if (from >= to)
         return false;
@@ -66,25 +66,26 @@ bool allDigits(const std::string &text, std::size_t from, std::size_t to)
 std::string partFileName(const std::string &outputName, int attempt)
 {
     return "." + stemOf(outputName) + "." + std::to_string(os::processId()) + "-" + std::to_string(attempt) +
-           partEnding;
+           std::string(partEnding);
 }
 
 namespace {
 
 // The stem of a name of the shape partFileName gives, or "" for any other.
-std::string partFileStem(const std::string &name)
+// Called for every name in a folder: it allocates nothing.
+std::string_view partFileStem(std::string_view name)
 {
     // "." stem "." digits "-" digits ".part", with a stem of at least one byte.
     if (name.size() < 1 + 1 + 1 + 1 + 1 + 1 + partEnding.size() || name[0] != '.' ||
-        name.compare(name.size() - partEnding.size(), partEnding.size(), partEnding) != 0)
-        return std::string();
+        name.substr(name.size() - partEnding.size()) != partEnding)
+        return std::string_view();
     const std::size_t end = name.size() - partEnding.size();
     const std::size_t dash = name.find_last_of('-', end - 1);
-    if (dash == std::string::npos || !allDigits(name, dash + 1, end))
-        return std::string();
+    if (dash == std::string_view::npos || !allDigits(name, dash + 1, end))
+        return std::string_view();
     const std::size_t dot = name.find_last_of('.', dash);
-    if (dot == std::string::npos || dot < 2 || !allDigits(name, dot + 1, dash))
-        return std::string();
+    if (dot == std::string_view::npos || dot < 2 || !allDigits(name, dot + 1, dash))
+        return std::string_view();
     return name.substr(1, dot - 1);
 }
 
@@ -95,16 +96,16 @@ Leftovers lookThrough(const std::string &folder)
 {
     Leftovers found;
     for (std::string &name : os::partFileCandidates(folder)) {
-        std::string stem = partFileStem(name);
+        const std::string stem(partFileStem(name));
         if (!stem.empty())
-            found[std::move(stem)].push_back(std::move(name));
+            found[stem].push_back(std::move(name));
     }
     return found;
 }
 
 } // namespace
 
-bool isPartFileName(const std::string &name) { return !partFileStem(name).empty(); }
+bool isPartFileName(std::string_view name) { return !partFileStem(name).empty(); }
 
 void removeAbandonedPartFiles(const std::string &folder, const std::string &outputName)
 {

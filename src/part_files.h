@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The name, without folder, of part file number `attempt` of this process
@@ -18,7 +19,7 @@
 std::string partFileName(const std::string &outputName, int attempt);
 
 // True for a name of the shape partFileName gives, whatever the process.
-bool isPartFileName(const std::string &name);
+bool isPartFileName(std::string_view name);
 
 // Holds fd's file against removal by removeAbandonedPartFiles until fd is
 // closed. Waits while such a removal is under way.

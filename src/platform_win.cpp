@@ -1,7 +1,7 @@
-// The platform seam on Windows: the C run-time's file calls in binary mode,
-// Windows' own opening, rename and attributes, its reading of names (dots
-// and spaces, colons, devices), the console's code pages and cmd.exe's
-// pause. Windows has no unnamed files, no file size signal and no Unix
+// The platform seam on Windows: files opened, renamed and removed through
+// Windows' wide calls and read and written through the C run-time's
+// descriptors in binary mode, its reading of names (dots and spaces,
+// colons, devices), the console's code pages and cmd.exe's pause. Windows has no unnamed files, no file size signal and no Unix
 // permissions to keep. Names are in the process code page: UTF-8 where the
 // program's manifest is honoured, the user's ANSI code page elsewhere.
 #include "platform.h"
@@ -40,7 +40,6 @@ bool whileHeldElsewhere(Attempt attempt, bool alsoDenied)
         if (!held || GetTickCount() - began >= sharingWaitMs)
             return false;
         Sleep(sharingPollMs);
-        SetLastError(error);
     }
 }
 
