@@ -180,10 +180,12 @@ void keepPermissions(int, const std::string &) {}
 bool renameOver(const std::string &from, const std::string &to)
 {
     // Windows refuses to overwrite a read-only file in place, and so does
-    // the tool, whichever way the file system would treat the rename.
+    // the tool, whichever way the file system would treat the rename. No
+    // file replaces a folder: neither is worth waiting for.
     const std::wstring target = wideName(to);
     const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
     const std::wstring source = wideName(from);
     return whileHeldElsewhere(

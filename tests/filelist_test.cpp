@@ -101,6 +101,18 @@ TEST(FileList, FailedWriteStopsTheRunAndKeepsEarlierOutputs)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
 }
 
+TEST(FileList, OutputThatIsAFolderIsAFailedWriteAndTheFolderStays)
+{
+    TempDir dir;
+    writeFile(dir / "src/a.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/a.bmp/inside.txt", Bytes{'k'});
+    const RunResult r = runTool(dir.path(), {"src/", "a"}, "");
+    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(readFile(dir / "temp/a.bmp/inside.txt"), Bytes{'k'});
+}
+
 TEST(FileList, RewritesASourceInPlaceAsAnUncompressedCopy)
 {
     // On Windows "temp\" names the same folder as "temp/": the source is

@@ -407,10 +407,9 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
     // Names as a run that has since ended would have used (this process holds no lock on them).
     const std::vector<std::string> leftovers = {partFileName("walk.bmp", 0), partFileName("walk.bmp", 1),
                                                 ".walk.bmp.4194304-0.part"};
-    // Files of the same shape that are not this run's outputs' leftovers:
-    // other outputs' (one of them in the output's own folder, the long
-    // one a name that was never written), and names of that shape that no
-    // run of ours makes.
+    // Files that are not leftovers of walk.bmp: names of other shapes, other
+    // outputs' part files (".walk" and "walk.bmp.bmp" among them), and
+    // part-shaped names such as a user's own ".notes.txt.999999-7.part".
     const std::vector<std::string> others = {".walk.bmp.notes", "walk.part", ".walk.bmp.1-x.part", "notes.txt",
                                              partFileName("other.bmp", 0), partFileName(longOutput, 0),
                                              ".x.123-0.part", ".notes.txt.999999-7.part", ".walk.123-0.part",
