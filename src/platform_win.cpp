@@ -47,7 +47,8 @@ UINT outputPageBefore = 0;
 UINT inputPageBefore = 0;
 
 // The console belongs to the command interpreter too: it gets its own code
-// pages back when the tool ends, whichever way.
+// pages back when the tool ends, by a return from main or by exit (a killed
+// process cannot give them back).
 void restoreConsole()
 {
     SetConsoleOutputCP(outputPageBefore);
