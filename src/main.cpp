@@ -42,6 +42,7 @@ int runDialogue()
 
 int run(int argc, char **argv)
 {
+    prepareConsole();
     if (answeredRequest(argc, argv))
         return std::cout.flush() ? 0 : -1;  // an answer nobody could read is a failure
     ignoreFileSizeSignal();

@@ -143,7 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"NumberThatIsText", {"walk0.bmp"}, "walk\nthree\n", {{"walk_dec0.bmp", "walk0.bmp"}}, "walk01.bmp"},
         NamingCase{"NumberOutOfRange", {"walk0.bmp"}, "walk\n99999999999\n", {{"walk_dec0.bmp", "walk0.bmp"}},
                    "walk01.bmp"},
-        NamingCase{"LeadingZerosAndPlus", {"walk5.bmp"}, "walk\n+005\n", {{"walk_dec5.bmp", "walk5.bmp"}}, "walk06.bmp"}),
+        NamingCase{"LeadingZerosAndPlus", {"walk5.bmp"}, "walk\n+005\n", {{"walk_dec5.bmp", "walk5.bmp"}}, "walk06.bmp"},
+        // Base names typed in other scripts than the user's code page; on
+        // Windows the program runs in UTF-8, so they reach the files whole.
+        NamingCase{"NameInChinese", {"走路1.bmp", "走路02.bmp"}, "走路\n1\n",
+                   {{"走路_dec1.bmp", "走路1.bmp"}, {"走路_dec2.bmp", "走路02.bmp"}}, "走路03.bmp"},
+        NamingCase{"NameInCyrillicAndGreek", {"бег_δρόμος7.bmp"}, "бег_δρόμος\n7\n",
+                   {{"бег_δρόμος_dec7.bmp", "бег_δρόμος7.bmp"}}, "бег_δρόμος08.bmp"},
+        NamingCase{"NameWithAccentsAndAnEmoji", {"Läufer🏃0.bmp"}, "Läufer🏃\n0\n",
+                   {{"Läufer🏃_dec0.bmp", "Läufer🏃0.bmp"}}, "Läufer🏃01.bmp"}),
     [](const ::testing::TestParamInfo<NamingCase> &info) { return std::string(info.param.name); });
 
 TEST(Dialogue, LargestNumberEndsWithTheCompletionTextAlone)

@@ -1,6 +1,8 @@
 // File-list mode: a prefix, then names; each name becomes temp/<name>.bmp.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <sys/stat.h>
 
 #include "bmp_fixture.h"
@@ -99,6 +101,18 @@ TEST(FileList, FailedWriteStopsTheRunAndKeepsEarlierOutputs)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
 }
 
+TEST(FileList, OutputThatIsAFolderIsAFailedWriteAndTheFolderStays)
+{
+    TempDir dir;
+    writeFile(dir / "src/a.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/a.bmp/inside.txt", Bytes{'k'});
+    const RunResult r = runTool(dir.path(), {"src/", "a"}, "");
+    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(readFile(dir / "temp/a.bmp/inside.txt"), Bytes{'k'});
+}
+
 TEST(FileList, RewritesASourceInPlaceAsAnUncompressedCopy)
 {
     // On Windows "temp\" names the same folder as "temp/": the source is
@@ -136,5 +150,68 @@ TEST(FileList, FailedInPlaceRewriteLeavesTheSourceUntouched)
     EXPECT_EQ(readFile(dir / "temp/walk.bmp"), source);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
 }
+
+TEST(FileList, ConcurrentRunsOnTheSameOutputNeverFailWithoutCause)
+{
+    // One run writes temp/f1.bmp over and over while another reads it with
+    // the prefix temp/ and rewrites it in place, each a few hundred times:
+    // every read finds the file and every write lands. Windows refuses to
+    // open or to replace a file that another process holds without sharing,
+    // which each run does for a moment.
+    const int rounds = 300;
+    TempDir dir;
+    writeFile(dir / "src/f1.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/f1.bmp", solid({10, 20, 30}));
+    std::vector<std::string> writer{"src/"};
+    std::vector<std::string> reader{windowsBuild() ? "temp\\" : "temp/"};
+    for (int i = 0; i < rounds; ++i) {
+        writer.push_back("f1");
+        reader.push_back("f1");
+    }
+    RunResult written;
+    std::thread other([&] { written = runTool(dir.path(), writer, ""); });
+    const RunResult read = runTool(dir.path(), reader, "");
+    other.join();
+    EXPECT_EQ(written.out, "");
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(read.out, "");
+    EXPECT_EQ(read.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/f1.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"f1.bmp"});
+}
+
+// Names in scripts other than the user's code page, a character outside
+// the 16-bit range among them. On Windows the program runs in UTF-8, so
+// that each reaches the file system whole and is printed as it was given.
+struct ScriptName {
+    const char *label;
+    std::string name;
+};
+
+class NamesInAnyScript : public ::testing::TestWithParam<ScriptName> {};
+
+TEST_P(NamesInAnyScript, AreReadWrittenAndNamedAsGiven)
+{
+    const std::string name = GetParam().name;
+    TempDir dir;
+    writeFile(dir / ("src/" + name + ".bmp"), solid({10, 20, 30}));
+    writeFile(dir / ("src/" + name + "2.bmp"), solid({40, 50, 60}));
+    writeFile(dir / ("temp/" + name + "2.bmp"), Bytes{'o', 'l', 'd'});
+    const RunResult r = runTool(dir.path(), {"src/", name, name + "2", name + "3"}, "");
+    EXPECT_EQ(r.out, nl(notFound("src/" + name + "3.bmp")));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(isSolid(dir / ("temp/" + name + ".bmp"), {10, 20, 30}));
+    EXPECT_TRUE(isSolid(dir / ("temp/" + name + "2.bmp"), {40, 50, 60}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{name + ".bmp", name + "2.bmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamesInAnyScript,
+                         ::testing::Values(ScriptName{"Chinese", "走"}, ScriptName{"Japanese", "歩きスプライト"},
+                                           ScriptName{"Korean", "걷기"}, ScriptName{"Cyrillic", "ходьба"},
+                                           ScriptName{"Greek", "βάδισμα"}, ScriptName{"Arabic", "مشي"},
+                                           ScriptName{"Hebrew", "הליכה"}, ScriptName{"Devanagari", "चलना"},
+                                           ScriptName{"Thai", "เดิน"}, ScriptName{"LatinWithMarks", "Gänge_ñ_ø"},
+                                           ScriptName{"Emoji", "🚶‍♀️"}, ScriptName{"Mixed", "走_бег_β"}),
+                         [](const ::testing::TestParamInfo<ScriptName> &info) { return std::string(info.param.label); });
 
 } // namespace

@@ -3,9 +3,10 @@
 // that are "another extension" to the tool (a stray byte after "bmp", an
 // overlong spelling of a letter or of the dot) can read as ".bmp", ".tga",
 // ".lbm" or ".pcx" to it; a path handed to the library would run its reader
-// on a file no check has seen. The Windows build reads names in the ANSI
-// code page, where the same bytes are ordinary characters ("seg.bmp\x80" is
-// "seg.bmp" and a euro sign) and must load nothing either.
+// on a file no check has seen. The Windows build reads names in UTF-8,
+// which no such byte can reach it in: there each byte is given as the
+// character it is in a Western code page ("seg.bmp\x80" becomes "seg.bmp"
+// and a euro sign), which must load nothing either.
 #include <gtest/gtest.h>
 
 #include "in_process.h"
@@ -73,7 +74,7 @@ TEST_P(ForeignNames, EndAListAsNotFoundAndWriteNothing)
     const std::string name = GetParam().name;
     writeFile(dir / ("src/" + hostName(name)), GetParam().file);
     const RunResult r = runTool(dir.path(), {"src/", hostName(name)}, "");
-    EXPECT_EQ(r.out, nl(notFound("src/" + name + ".bmp")));
+    EXPECT_EQ(r.out, nl(notFound("src/" + hostName(name) + ".bmp")));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});

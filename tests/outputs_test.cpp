@@ -408,17 +408,30 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
     const std::string longOutput = repeated("\xe2\x82\xac", 83) + ".bmp";
     // Names as a run that has since ended would have used (this process holds no lock on them).
     const std::vector<std::string> leftovers = {partFileName("walk.bmp", 0), partFileName("walk.bmp", 1),
-                                                ".walk.bmp.4194304-0.part", partFileName(longOutput, 0),
-                                                partFileName("other.bmp", 0)};
-    const std::vector<std::string> others = {".walk.bmp.notes", "walk.part", ".walk.bmp.1-x.part", "notes.txt"};
+                                                ".walk.bmp.4194304-0.part"};
+    // Files that are not leftovers of walk.bmp: names of other shapes, other
+    // outputs' part files (".walk" and "walk.bmp.bmp" among them), and
+    // part-shaped names such as a user's own ".notes.txt.999999-7.part".
+    const std::vector<std::string> others = {".walk.bmp.notes", "walk.part", ".walk.bmp.1-x.part", "notes.txt",
+                                             partFileName("other.bmp", 0), partFileName(longOutput, 0),
+                                             ".x.123-0.part", ".notes.txt.999999-7.part", ".walk.123-0.part",
+                                             "..walk.bmp.5-0.part", ".walk.bmp.bmp.5-0.part"};
     TempDir dir;
     writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
     for (const std::string &name : leftovers)
         writeFile(dir / ("temp/" + name), solid({1, 1, 1}));
     // One that was to replace a write-only output and took its permissions.
-    chmod((dir / ("temp/" + leftovers[1])).c_str(), 0200);
+    const std::string writeOnly = dir / ("temp/" + leftovers[1]);
+    chmod(writeOnly.c_str(), 0200);
+    // Wine reaches a file only through the Unix permissions of the user who
+    // runs it: a file that user cannot read is one the Windows build cannot
+    // delete, and it stays; the run goes on all the same. On Linux only the
+    // folder's permissions count, so it goes for any user.
+    const bool staysThere = windowsBuild() && access(writeOnly.c_str(), R_OK) != 0;
     for (const std::string &name : others)
         writeFile(dir / ("temp/" + name), Bytes{'k', 'e', 'e', 'p'});
+    // A folder of the shape is not a file to remove.
+    makeFolder(dir / ("temp/" + partFileName("walk.bmp", 2)));
     if (outputExists)
         writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
 
@@ -429,6 +442,9 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
     EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
     std::vector<std::string> expected = others;
     expected.push_back("walk.bmp");
+    expected.push_back(partFileName("walk.bmp", 2));
+    if (staysThere)
+        expected.push_back(leftovers[1]);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listDir(dir / "temp"), expected);
     for (const std::string &name : others)
@@ -439,6 +455,52 @@ INSTANTIATE_TEST_SUITE_P(WhenTheOutput, Leftovers, ::testing::Values(false, true
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "Exists" : "IsNew");
                          });
+
+TEST(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
+{
+    // The folder is read once, at the first output; what it found for the
+    // others is removed when each of them is written, in the same run.
+    TempDir dir;
+    for (const char *name : {"a", "b", "c"})
+        writeFile(dir / ("src/" + std::string(name) + ".bmp"), solid({10, 20, 30}));
+    writeFile(dir / "temp/b.bmp", solid({1, 1, 1}));
+    for (const char *name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        writeFile(dir / ("temp/" + partFileName(name, 3)), solid({1, 1, 1}));
+    // A folder below is looked through on its own, for its own outputs.
+    writeFile(dir / "src/sub/x.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/sub/x.bmp", solid({1, 1, 1}));
+    writeFile(dir / ("temp/sub/" + partFileName("c.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("temp/sub/" + partFileName("x.bmp", 0)), solid({1, 1, 1}));
+    const RunResult r = runTool(dir.path(), {"src/", "c", "a", "sub/x", "b"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listDir(dir / "temp"),
+              (std::vector<std::string>{partFileName("d.bmp", 3), "a.bmp", "b.bmp", "c.bmp", "sub"}));
+    EXPECT_EQ(listDir(dir / "temp/sub"), (std::vector<std::string>{partFileName("c.bmp", 0), "x.bmp"}));
+}
+
+TEST(Leftovers, ThroughALinkedFolderOnlyThatOutputsOwnGo)
+{
+    SKIP_ON_WINDOWS("Unix symbolic links do not arise there");
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "src/linked/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / ("elsewhere/" + partFileName("walk.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("elsewhere/" + partFileName("notes.txt", 0)), Bytes{'k'});
+    writeFile(dir / "elsewhere/.x.123-0.part", Bytes{'k'});
+    writeFile(dir / "kept.bmp", Bytes{'k'});
+    makeFolder(dir / "temp");
+    ASSERT_EQ(symlink("../elsewhere", (dir / "temp/linked").c_str()), 0);
+    // A link of the leftover's shape is not a leftover, and what it points to is never touched.
+    ASSERT_EQ(symlink("../kept.bmp", (dir / ("temp/" + partFileName("walk.bmp", 1))).c_str()), 0);
+    const RunResult r = runTool(dir.path(), {"src/", "linked/walk", "walk"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listDir(dir / "elsewhere"),
+              (std::vector<std::string>{partFileName("notes.txt", 0), ".x.123-0.part", "walk.bmp"}));
+    EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + partFileName("walk.bmp", 1))));
+    EXPECT_EQ(readFile(dir / "kept.bmp"), Bytes{'k'});
+}
 
 TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
 {

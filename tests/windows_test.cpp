@@ -3,6 +3,7 @@
 // folders as well as "/". Run against the .exe only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -145,7 +146,31 @@ TEST_F(Windows, AnswersTypedWithWindowsLineEndsReadAsTheyDoElsewhere)
     EXPECT_TRUE(isSolid(dir / "temp/walk_dec1.bmp", {5, 6, 7}));
 }
 
-class DeviceName : public ::testing::TestWithParam<const char *> {
+TEST_F(Windows, PathsLongerThan260CharactersConvert)
+{
+    // The tool opens, renames and removes files through Windows' wide calls,
+    // which Wine and long-path-aware programs (the manifest says so; Windows
+    // 10 and later, with long paths enabled) take at any length. Under Wine
+    // the narrow calls stop at 260 characters, and a part file could be
+    // made there that could then be neither renamed nor removed.
+    const std::string folder = std::string(100, 'a') + "/" + std::string(100, 'b');
+    const std::string name(120, 'c');  // temp/a.../b.../c....bmp: 330 characters, its part file about 350
+    TempDir dir;
+    writeFile(dir / ("src/" + folder + "/" + name + ".bmp"), solid({10, 20, 30}));
+    writeFile(dir / ("temp/" + folder + "/" + name + ".bmp"), solid({1, 1, 1}));
+    const RunResult r = runTool(dir.path(), {"src/", folder + "/" + name}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / ("temp/" + folder + "/" + name + ".bmp"), {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / ("temp/" + folder)), std::vector<std::string>{name + ".bmp"});
+}
+
+struct Device {
+    const char *label;
+    const char *name;
+};
+
+class DeviceName : public ::testing::TestWithParam<Device> {
 protected:
     void SetUp() override
     {
@@ -159,7 +184,7 @@ TEST_P(DeviceName, IsNeverAFrameNorAnOutput)
     // NUL, CON and the like name devices in every folder and with any
     // extension: never read as a picture (CON would wait for the keyboard)
     // and never written, even when a file of that name is in the folder.
-    const std::string name = GetParam();
+    const std::string name = GetParam().name;
     TempDir dir;
     writeFile(dir / ("src/" + name + ".bmp"), solid({1, 2, 3}));
     writeFile(dir / "src/after.bmp", solid({1, 2, 3}));
@@ -173,7 +198,7 @@ TEST_P(DeviceName, AsAnOutputIsNotWritten)
 {
     // The prefix is glued to the name, so the source x<name> is an ordinary
     // file while the output temp/<name>.bmp is the device.
-    const std::string name = GetParam();
+    const std::string name = GetParam().name;
     TempDir dir;
     writeFile(dir / ("x" + name + ".bmp"), solid({1, 2, 3}));
     const RunResult r = runTool(dir.path(), {"x", name}, "");
@@ -182,7 +207,36 @@ TEST_P(DeviceName, AsAnOutputIsNotWritten)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DeviceName, ::testing::Values("nul", "con", "CON", "aux", "prn", "com1", "lpt1"),
-                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+// COM and LPT with a superscript digit are devices as well; Wine writes
+// them as files, so only the tool's own check keeps them out.
+INSTANTIATE_TEST_SUITE_P(Windows, DeviceName,
+                         ::testing::Values(Device{"nul", "nul"}, Device{"con", "con"}, Device{"CON", "CON"},
+                                           Device{"aux", "aux"}, Device{"prn", "prn"}, Device{"com1", "com1"},
+                                           Device{"lpt1", "lpt1"}, Device{"COM9", "COM9"},
+                                           Device{"COMsup1", "COM\u00b9"}, Device{"comSup2", "com\u00b2"},
+                                           Device{"COMsup3", "COM\u00b3"}, Device{"LPTsup1", "LPT\u00b9"},
+                                           Device{"lptSup2", "lpt\u00b2"}, Device{"LPTsup3", "LPT\u00b3"},
+                                           Device{"NulBeforeAnExtension", "nul.txt"},
+                                           Device{"COMsup1BeforeSpaces", "COM\u00b9  .x"}),
+                         [](const ::testing::TestParamInfo<Device> &info) { return std::string(info.param.label); });
+
+// Names that only look like devices are ordinary files.
+TEST_F(Windows, NamesThatOnlyLookLikeDevicesAreOrdinaryFiles)
+{
+    TempDir dir;
+    const std::vector<std::string> names = {"com10", "COM\u2074", "lpt", "console", "nul_", "auxi", "COM\u00b9x"};
+    for (const std::string &name : names)
+        writeFile(dir / ("src/" + name + ".bmp"), solid({1, 2, 3}));
+    std::vector<std::string> args = {"src/"};
+    args.insert(args.end(), names.begin(), names.end());
+    const RunResult r = runTool(dir.path(), args, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> outputs;
+    for (const std::string &name : names)
+        outputs.push_back(name + ".bmp");
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(listDir(dir / "temp"), outputs);
+}
 
 } // namespace

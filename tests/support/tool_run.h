@@ -28,11 +28,13 @@ std::string nl(const std::string &text);
 // its own words (they differ between Windows and Wine).
 ::testing::AssertionResult printedThenPaused(const std::string &out, const std::string &text);
 
-// A file name as the tool is to receive it, byte for byte, spelled as the
-// test must create the file and pass the argument: unchanged on Linux; on
-// Windows, where the tool reads names in the ANSI code page (1252 under the
-// tests' Wine, which runs in the C.UTF-8 locale), each byte as its
-// character in UTF-8, which Wine turns back into that byte.
+// A spelling of a name, any bytes, that the build under test can be given
+// as it is, on the command line and as a file: unchanged on Linux. On
+// Windows names travel as UTF-16 and reach the tool in UTF-8 (the program
+// runs in UTF-8), so bytes that are not UTF-8 cannot reach it at all; each
+// byte is spelled as its character in code page 1252 instead, the code page
+// such a byte would belong to on a Western system, which leaves a stray
+// character where a stray byte was.
 std::string hostName(const std::string &toolName);
 
 // Ends a test that cannot exist on Windows, saying why.

@@ -1,0 +1,84 @@
+// Part files on Windows: an open file cannot be deleted, so a writer's open
+// handle holds its part file; between its close and its rename, which
+// Windows needs in that order, only the writer's process number in the
+// file's name protects it. There is no lock to take or to hand on.
+#include "part_files.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include <process.h>
+#include <windows.h>
+
+#include "platform.h"
+
+namespace {
+
+// True when the process whose number a part file's name carries is running.
+bool writerLives(const std::string &name)
+{
+    const std::size_t dash = name.rfind('-');
+    const std::size_t dot = dash == std::string::npos ? std::string::npos : name.rfind('.', dash);
+    if (dot == std::string::npos || dot + 1 >= dash)
+        return false;
+    const unsigned long pid = std::strtoul(name.c_str() + dot + 1, nullptr, 10);
+    if (pid == static_cast<unsigned long>(os::processId()))
+        return false;  // this run's own leftovers are from an earlier attempt
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, and running
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+} // namespace
+
+namespace os {
+
+long processId() { return _getpid(); }
+
+std::vector<std::string> partFileCandidates(const std::string &folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(wideName(folder + "*.part").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = narrowName(entry.cFileName);
+        if (isPartFileName(name))
+            names.push_back(std::move(name));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+void removeIfAbandoned(const std::string &folder, const std::string &name)
+{
+    // Opened for nobody else to share: a writer still holding its file open
+    // makes this fail, and it is left alone. A link is opened as itself, so
+    // that a link to a file elsewhere is seen and left.
+    const HANDLE file = CreateFileW(wideName(folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION info;
+    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & notPlain) && !writerLives(name)) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    CloseHandle(file);
+}
+
+} // namespace os
+
+void lockPartFile(int) {}
+
+int holdPartFileLock(int) { return -1; }
+
+void releasePartFileLock(int) {}
+
+bool stillNamedBy(const std::string &, int) { return true; }

@@ -1,0 +1,225 @@
+// The platform seam on Windows: files opened, renamed and removed through
+// Windows' wide calls and read and written through the C run-time's
+// descriptors in binary mode, its reading of names (dots and spaces,
+// colons, devices), the console's code pages and cmd.exe's pause. Windows has no unnamed files, no file size signal and no Unix
+// permissions to keep. Names are in the process code page: UTF-8 where the
+// program's manifest is honoured, the user's ANSI code page elsewhere.
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+// How long a file that another process holds is waited for: another run
+// reading it, or renaming over it, holds it for a moment only. A file held
+// longer than this is reported as any other that cannot be read or written.
+const DWORD sharingWaitMs = 2000;
+const DWORD sharingPollMs = 2;
+
+// Repeats attempt() while it fails because another process holds the file;
+// with alsoDenied, also while it is refused (Windows refuses to replace a
+// file that another process has open, sharing or not).
+template <typename Attempt>
+bool whileHeldElsewhere(Attempt attempt, bool alsoDenied)
+{
+    const DWORD began = GetTickCount();
+    for (;;) {
+        if (attempt())
+            return true;
+        const DWORD error = GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          (alsoDenied && error == ERROR_ACCESS_DENIED);
+        if (!held || GetTickCount() - began >= sharingWaitMs)
+            return false;
+        Sleep(sharingPollMs);
+    }
+}
+
+UINT outputPageBefore = 0;
+UINT inputPageBefore = 0;
+
+// The console belongs to the command interpreter too: it gets its own code
+// pages back when the tool ends, by a return from main or by exit (a killed
+// process cannot give them back).
+void restoreConsole()
+{
+    SetConsoleOutputCP(outputPageBefore);
+    SetConsoleCP(inputPageBefore);
+}
+
+} // namespace
+
+namespace os {
+
+std::wstring wideName(const std::string &name)
+{
+    if (name.empty())
+        return std::wstring();
+    const int size = static_cast<int>(name.size());
+    const int length = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), size, &wide[0], length);
+    return wide;
+}
+
+std::string narrowName(const wchar_t *name)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, name, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1)
+        return std::string();
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, name, -1, &narrow[0], length, nullptr, nullptr);
+    narrow.pop_back();  // the terminating zero
+    return narrow;
+}
+
+const char folderSeparators[] = "/\\";
+// A colon in a name is a drive ("C:x") or a stream of another file
+// ("temp/C" for "temp/C:x.bmp"), never a file of the folder.
+const char refusedCharacters[] = ":";
+
+// Windows drops trailing dots and spaces from a name, and one trailing dot
+// from a folder's, before the file system sees them: a component made only
+// of dots and spaces, such as "...", ". ." or ".. ", then names the parent
+// ("..." becomes ".."), another folder than the one written (". ." becomes
+// ". "), or a folder no Windows program can make; never one a user meant.
+// "." alone is the folder itself, as everywhere.
+bool leadsElsewhere(const std::string &component)
+{
+    return component.size() > 1 && component.find_first_not_of(". ") == std::string::npos &&
+           component.find('.') != std::string::npos;
+}
+
+// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, and COM and LPT with a
+// superscript 1, 2 or 3, in any case, with any extension and with spaces
+// before it. Read in the process code page, as Windows reads the name.
+bool namesADevice(const std::string &name)
+{
+    // Neither "." nor " " is ever part of another character in a code page.
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    wchar_t wide[8];
+    const int length = base.size() > 8 ? 0
+                                        : MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, base.data(),
+                                                              static_cast<int>(base.size()), wide, 8);
+    if (length < 3 || length > 4)
+        return false;
+    for (int i = 0; i < length; ++i)
+        if (wide[i] >= L'a' && wide[i] <= L'z')
+            wide[i] = static_cast<wchar_t>(wide[i] - L'a' + L'A');
+    const std::wstring upper(wide, static_cast<std::size_t>(length));
+    if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL")
+        return true;
+    if (length != 4 || (upper.compare(0, 3, L"COM") != 0 && upper.compare(0, 3, L"LPT") != 0))
+        return false;
+    const wchar_t n = upper[3];
+    return (n >= L'1' && n <= L'9') || n == 0x00B9 || n == 0x00B2 || n == 0x00B3;
+}
+
+int openForReading(const std::string &path)
+{
+    // Shared every way, so that another run may replace or remove the file
+    // while this one reads it; a run that holds it without sharing (while
+    // renaming over it) is waited for.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    whileHeldElsewhere(
+        [&] {
+            file = CreateFileW(wideName(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            return file != INVALID_HANDLE_VALUE;
+        },
+        false);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), O_RDONLY | O_BINARY);
+    if (fd < 0)
+        CloseHandle(file);
+    return fd;
+}
+
+int createNew(const std::string &path)
+{
+    // Not shared for removal: while it is open, no other run's clean-up can
+    // take it.
+    const HANDLE file = CreateFileW(wideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), O_WRONLY | O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        DeleteFileW(wideName(path).c_str());
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+long readSome(int fd, void *buf, std::size_t n) { return _read(fd, buf, static_cast<unsigned>(n)); }
+long writeSome(int fd, const void *buf, std::size_t n) { return _write(fd, buf, static_cast<unsigned>(n)); }
+int closeFile(int fd) { return _close(fd); }
+
+bool createUnnamed(const std::string &, Replacement &) { return false; }
+bool linkUnnamed(Replacement &, const std::string &) { return false; }
+
+void keepPermissions(int, const std::string &) {}
+
+bool renameOver(const std::string &from, const std::string &to)
+{
+    // Windows refuses to overwrite a read-only file in place, and so does
+    // the tool, whichever way the file system would treat the rename. No
+    // file replaces a folder: neither is worth waiting for.
+    const std::wstring target = wideName(to);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
+    const std::wstring source = wideName(from);
+    return whileHeldElsewhere(
+        [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }, true);
+}
+
+bool removeFile(const std::string &path) { return DeleteFileW(wideName(path).c_str()) != 0; }
+
+} // namespace os
+
+void ignoreFileSizeSignal() {}
+
+void makeTempFolder() { _mkdir("temp"); }
+
+void prepareConsole()
+{
+    // Older Windows ignores the manifest: names are then in the ANSI code
+    // page, and the console keeps its own.
+    if (GetACP() != CP_UTF8)
+        return;
+    outputPageBefore = GetConsoleOutputCP();
+    inputPageBefore = GetConsoleCP();
+    if (outputPageBefore == 0 || inputPageBefore == 0)
+        return;  // no console: output and input are bytes as they are
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
+    std::atexit(restoreConsole);
+}
+
+void pauseConsole()
+{
+    std::cout.flush();
+    std::system("pause");
+    // Keys typed during the pause stay with it, not with the next program.
+    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+}
