@@ -12,6 +12,9 @@ add_custom_target(manual_text ALL DEPENDS ${manual_text})
 
 install(TARGETS spriteconv RUNTIME DESTINATION .)
 install(FILES README.md ${manual_text} DESTINATION .)
+# The licences of the PNG libraries linked into the .exe, which
+# scripts/windows.sh keeps beside them.
+install(DIRECTORY ${ALLEGRO_ROOT}/licences/ DESTINATION licences)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME spriteconv)
