@@ -244,7 +244,7 @@ quietly host-configure cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON \
 # Only the programs the Windows tests run.
 quietly host-build cmake --build "$host" -j "$jobs" --target \
   dialogue_test filelist_test damaged_frames_test other_formats_test windows_test \
-  outputs_test usage_test foreign_names_test
+  outputs_test usage_test foreign_names_test png_test
 cd "$host"
 status=0
 ctest -L windows --output-on-failure -j "$jobs" ${ctest_args[@]+"${ctest_args[@]}"} || status=$?
