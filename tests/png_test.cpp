@@ -143,6 +143,18 @@ PngSpec claiming(std::uint8_t colourType, std::uint8_t depth, std::uint32_t widt
     return s;
 }
 
+// A whole picture of samples 0, image data and all, wider than libpng's
+// own limit: only that limit refuses it.
+PngSpec tooWideForLibpng()
+{
+    PngSpec s;
+    s.width = 1000001;
+    s.height = 1;
+    s.colourType = 0;
+    s.depth = 1;
+    return s;
+}
+
 struct Depths {
     std::uint8_t colourType;
     std::vector<std::uint8_t> depths;
@@ -263,7 +275,7 @@ std::vector<ReaderVerdict> cases()
     t.push_back(refused("HeightZero", changed(plain, [](PngSpec &s) { s.height = 0; })));
     t.push_back(refused("WidthOver2To31", claiming(2, 8, 0x80000000u, 1)));
     t.push_back(refused("HeightOver2To31", claiming(2, 8, 1, 0x80000000u)));
-    t.push_back(refused("WidthOverLibpngLimit", claiming(0, 1, 1000001, 1)));
+    t.push_back(refused("WidthOverLibpngLimit", tooWideForLibpng()));
     t.push_back(refused("PixelsJustOverLimit", claiming(0, 1, 8193, 8192)));
     t.push_back(refused("RowsJustOverLimit", claiming(0, 1, 1, 65537)));
     for (const auto &[type, depth] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
@@ -459,27 +471,64 @@ TEST(PngsInAList, NothingOnStandardError)
     s.stream = zlibOf(pngRows(s));
     s.stream.insert(s.stream.end(), {1, 2, 3});
     writeFile(dir / "src/warned.png", makePng(s));
-    const RunResult r = runTool(dir.path(), {"src/", "warned.png"}, "");
+    PngSpec shortPalette = picture(3, 8, true);
+    shortPalette.palette.resize(5);
+    writeFile(dir / "src/short.png", makePng(shortPalette));
+    const RunResult r = runTool(dir.path(), {"src/", "warned.png", "short.png"}, "");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(outputIs(dir / "temp/warned.png.bmp", 7, 6, pngShown(s)));
+    EXPECT_TRUE(outputIs(dir / "temp/short.png.bmp", 7, 6, pngShown(shortPalette)));
 }
 
-TEST(PngsInAList, DamagedPngEndsTheRunAsNotFound)
+// Each of these would make libpng fail, or warn on standard error, only
+// once the picture is allocated (which the add-on then never frees).
+TEST(PngsInAList, DamagedPngsEndTheRunAsNotFound)
+{
+    const PngSpec plain = picture(2, 8, false);
+    std::vector<std::pair<std::string, PngSpec>> files;
+    files.push_back({"short.png", changed(plain, [](PngSpec &s) {
+                         Bytes raw = pngRows(s);
+                         raw.pop_back();
+                         s.stream = zlibOf(raw);
+                     })});
+    files.push_back({"filter.png", changed(plain, [](PngSpec &s) {
+                         Bytes raw = pngRows(s);
+                         raw[raw.size() - 22] = 7;
+                         s.stream = zlibOf(raw);
+                     })});
+    files.push_back({"check.png", changed(plain, [](PngSpec &s) {
+                         s.stream = zlibOf(pngRows(s));
+                         s.stream.back() ^= 1;
+                     })});
+    files.push_back({"critical.png", changed(plain, [](PngSpec &s) { s.afterData = {{"ABCD", {1}}}; })});
+    files.push_back({"wide.png", tooWideForLibpng()});
+    for (const auto &[name, spec] : files) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        writeFile(dir / ("src/" + name), makePng(spec));
+        writeFile(dir / "src/after.bmp", bmp24(1, 1, {{1, 2, 3}}));
+        const RunResult r = runTool(dir.path(), {"src/", name, "after"}, "");
+        EXPECT_EQ(r.out, nl(notFound("src/" + name + ".bmp")));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+    }
+}
+
+// Pixel values stay as stored, whatever gamma the environment asks for.
+TEST(PngsInAList, NoGammaCorrection)
 {
     TempDir dir;
-    PngSpec s = picture(2, 8, false);
-    Bytes raw = pngRows(s);
-    raw.pop_back();
-    s.stream = zlibOf(raw);
-    writeFile(dir / "src/bad.png", makePng(s));
-    writeFile(dir / "src/after.bmp", bmp24(1, 1, {{1, 2, 3}}));
-    const RunResult r = runTool(dir.path(), {"src/", "bad.png", "after"}, "");
-    EXPECT_EQ(r.out, nl(notFound("src/bad.png.bmp")));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+    const PngSpec s = picture(2, 8, false);
+    writeFile(dir / "src/walk.png", makePng(s));
+    setenv("SCREEN_GAMMA", "1.0", 1);
+    const RunResult r = runTool(dir.path(), {"src/", "walk.png"}, "");
+    unsetenv("SCREEN_GAMMA");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(outputIs(dir / "temp/walk.png.bmp", 7, 6, pngShown(s)));
 }
 
 // The sequence reads .bmp frames only, whatever else the folder holds.
