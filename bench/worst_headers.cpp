@@ -256,6 +256,13 @@ int main(int argc, char **argv)
     write(f, "pcx-" + dims(65535, pcxRows) + "-24bit-one-byte.pcx", pcx(65535, pcxRows, 3, one));
     write(f, "pcx-" + dims(65535, pcxRows) + "-8bit-one-byte.pcx", pcx(65535, pcxRows, 1, one));
     write(f, "pcx-" + dims(tallWidth, maxRows) + "-24bit-one-byte.pcx", pcx(tallWidth, maxRows, 3, one));
-    write(f, "pcx-" + dims(65535, pcxRows) + "-24bit-largest-file.pcx", fillToLimit(pcx(65535, pcxRows, 3, {}), {0xC1, 0x5A}));
+    write(f, "pcx-" + dims(65535, pcxRows) + "-24bit-largest-file-cut-short.pcx", fillToLimit(pcx(65535, pcxRows, 3, {}), {0xC1, 0x5A}));
+    // Whole uncompressed rows of bytes of 0xC0 and more, no two alike in a
+    // row: the copy must spend two bytes on each; then the file's largest size.
+    Bytes costliest = pcx(65535, pcxRows, 3, {});
+    costliest[2] = 0;
+    for (std::size_t i = 0, n = std::size_t(0xFFFF) * 3 * pcxRows; i < n; ++i)
+        costliest.push_back(static_cast<unsigned char>(0xC0 + i % 2));
+    write(f, "pcx-" + dims(65535, pcxRows) + "-24bit-uncompressed-largest-file.pcx", fillToLimit(std::move(costliest), {0x5A}));
     return 0;
 }

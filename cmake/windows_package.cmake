@@ -1,20 +1,48 @@
 # The Windows package: `cpack` from the Windows build folder makes
-# spriteconv-<version>-win64.zip holding spriteconv.exe, the README and the
-# manual page as plain text with Windows line ends.
+# spriteconv-<version>-win64.zip holding spriteconv.exe, a short README.txt
+# for Windows users, the manual page as plain text, the developers'
+# README.md, and the licences: ours and that of each library the .exe holds
+# (it links them statically). Every .txt in it has Windows line ends, so that
+# Notepad shows its lines.
+
+# Name in the zip | the text it is made from. A library linked into the .exe
+# adds its line here.
+set(SPRITECONV_ZIP_LICENCES
+  "LICENSE.txt|${CMAKE_CURRENT_SOURCE_DIR}/LICENSE"
+  "LICENSE-allegro.txt|${ALLEGRO_ROOT}/LICENSE.txt"
+  "LICENSE-loadpng.txt|${ALLEGRO_ROOT}/licences/loadpng.txt"
+  "LICENSE-libpng.txt|${ALLEGRO_ROOT}/licences/libpng.txt"
+  "LICENSE-zlib.txt|${ALLEGRO_ROOT}/licences/zlib.txt"
+)
+
 find_program(GROFF groff REQUIRED)
-set(manual_text ${CMAKE_CURRENT_BINARY_DIR}/spriteconv.txt)
-add_custom_command(OUTPUT ${manual_text}
-  COMMAND sh -c "'${GROFF}' -man -Tascii -P-cbou '${CMAKE_CURRENT_SOURCE_DIR}/man/spriteconv.1' | sed 's/$/\\r/' > '${manual_text}'"
+set(zip_texts ${CMAKE_CURRENT_BINARY_DIR}/spriteconv.txt)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/spriteconv.txt
+  COMMAND sh -c "'${GROFF}' -man -Tascii -P-cbou '${CMAKE_CURRENT_SOURCE_DIR}/man/spriteconv.1' | sed 's/$/\\r/' > '${CMAKE_CURRENT_BINARY_DIR}/spriteconv.txt'"
   DEPENDS man/spriteconv.1
   COMMENT "Formatting the manual page as text"
   VERBATIM)
-add_custom_target(manual_text ALL DEPENDS ${manual_text})
+
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/zip)
+set(zip_text_sources "README.txt|${CMAKE_CURRENT_SOURCE_DIR}/packaging/README-windows.txt" ${SPRITECONV_ZIP_LICENCES})
+foreach(entry IN LISTS zip_text_sources)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 name)
+  list(GET entry 1 source)
+  if(NOT EXISTS "${source}")
+    message(FATAL_ERROR "${source} is missing: the zip's ${name} is made from it (scripts/windows.sh puts the library's licence beside it)")
+  endif()
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/zip/${name})
+  add_custom_command(OUTPUT ${output}
+    COMMAND sh -c "sed 's/\\r*$/\\r/' '${source}' > '${output}'"
+    DEPENDS ${source}
+    VERBATIM)
+  list(APPEND zip_texts ${output})
+endforeach()
+add_custom_target(zip_texts ALL DEPENDS ${zip_texts})
 
 install(TARGETS spriteconv RUNTIME DESTINATION .)
-install(FILES README.md ${manual_text} DESTINATION .)
-# The licences of the PNG libraries linked into the .exe, which
-# scripts/windows.sh keeps beside them.
-install(DIRECTORY ${ALLEGRO_ROOT}/licences/ DESTINATION licences)
+install(FILES README.md ${zip_texts} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME spriteconv)

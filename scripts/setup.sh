@@ -24,6 +24,8 @@ case "${1:-}" in
 esac
 
 say() { echo "spriteconv setup: $*" >&2; }
+# shellcheck source=install_access.sh
+. "$root/scripts/install_access.sh"
 
 have() { command -v "$1" >/dev/null 2>&1; }
 have_compiler() { have g++ || have c++; }
@@ -56,6 +58,7 @@ test_needs=(
   "have lexgrog|lexgrog|man-db"
   "have dpkg-deb|dpkg-deb|dpkg"
   "have dpkg-shlibdeps|dpkg-shlibdeps|dpkg-dev"
+  "have file|file|file"
   "have python3|python3|python3"
 )
 needs=("${build_needs[@]}")
@@ -86,18 +89,7 @@ quietly() {
 
 find_missing
 if [ -n "$missing_what" ]; then
-  if ! have apt-get; then
-    say "missing $missing_what; no apt-get to install them: install them by hand (Debian's packages: $missing_packages), then run again"
-    exit 2
-  fi
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    if ! have sudo; then
-      say "missing $missing_what; not root and no sudo to install them: install the packages $missing_packages by hand, then run again"
-      exit 2
-    fi
-    sudo=sudo
-  fi
+  install_access "$missing_what" "$missing_packages"
   mkdir -p "$build"
   : >"$log"
   say "installing $missing_packages (apt-get's output goes to build/setup.log)"

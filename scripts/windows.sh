@@ -34,6 +34,8 @@ while [ $# -gt 0 ]; do
 done
 
 say() { echo "windows.sh: $*" >&2; }
+# shellcheck source=install_access.sh
+. "$root/scripts/install_access.sh"
 # Runs a step with its output in a log, shown only when the step fails.
 logs=$out/logs
 mkdir -p "$logs"
@@ -57,9 +59,8 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  install_access "$(echo "${missing[*]}" | sed 's/ /, /g')" "${missing[*]}"
   say "installing ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   quietly apt-update $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   quietly apt-install $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
@@ -140,7 +141,7 @@ fetch_sources() {
 }
 
 # --- the libraries, cross-built once per compiler version and kept in the cache
-# One folder holds them all (include/, lib/, licences/); its name says what
+# One folder holds them all (include/, lib/, their licences); its name says what
 # is in it, so that a library built before loadpng was is never taken for one.
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 target_gcc=x86_64-w64-mingw32-gcc
@@ -203,6 +204,7 @@ build_libraries() {
   quietly allegro-install cmake --install "$work/build"
 
   # What the zip carries beside the .exe for the libraries linked into it.
+  cp "$work/allegro-$lib_version/docs/txt/license.txt" "$prefix/LICENSE.txt"
   mkdir -p "$prefix/licences"
   cp "$work/libpng-1.6.39/LICENSE" "$prefix/licences/libpng.txt"
   cp "$work/zlib-1.2.13.dfsg/LICENSE" "$prefix/licences/zlib.txt"
@@ -213,6 +215,15 @@ build_libraries() {
   rm -rf "$work"
 }
 build_libraries
+
+# The .exe holds the library, so the zip carries the library's licence, kept
+# beside it from the same checked source (libraries cached before the zip
+# carried it get it here).
+if [ ! -f "$allegro/LICENSE.txt" ]; then
+  fetch_sources
+  tar -xzOf "$cache/allegro4.4_${lib_version}.orig.tar.gz" "allegro-$lib_version/docs/txt/license.txt" > "$allegro/LICENSE.txt.$$"
+  mv -f "$allegro/LICENSE.txt.$$" "$allegro/LICENSE.txt"
+fi
 
 # --- spriteconv.exe and its zip -------------------------------------------
 quietly configure cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
@@ -244,7 +255,7 @@ quietly host-configure cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON \
 # Only the programs the Windows tests run.
 quietly host-build cmake --build "$host" -j "$jobs" --target \
   dialogue_test filelist_test damaged_frames_test other_formats_test windows_test \
-  outputs_test usage_test foreign_names_test png_test
+  outputs_test usage_test foreign_names_test png_test own_colours_test
 cd "$host"
 status=0
 ctest -L windows --output-on-failure -j "$jobs" ${ctest_args[@]+"${ctest_args[@]}"} || status=$?

@@ -318,6 +318,32 @@ void rle24Cases(std::vector<ReaderCase> &t)
     t.push_back(refused("Rle24InWindowsHeaderIsJpeg", with(rle24(4, 2, clean), [](BmpSpec &s) { s.headerSize = 40; })));
 }
 
+// Indices past the file's own palette: black, whatever the caller's
+// palette held (the table loads with one full of another colour).
+void shortPaletteCases(std::vector<ReaderCase> &t)
+{
+    const Indices idx = {0, 1, 2, 7, 255, 1};
+    const std::vector<Rgb> two = {pal[2], pal[3]};
+    const BmpSpec p8 = paletted8(3, 2, two, idx);
+    t.push_back(loads("Pal8IndexPastPaletteIsBlack", makeBmp(p8), 3, 2, shown(two, idx)));
+    t.push_back(loads("Pal8NoPaletteIsBlack", with(p8, [](BmpSpec &s) { s.palette.clear(); }), 3, 2, shown({}, idx)));
+    t.push_back(loads("Pal8Os2v1IndexPastPaletteIsBlack", with(p8, [](BmpSpec &s) { s.headerSize = 12; }), 3, 2, shown(two, idx)));
+    t.push_back(loads("Rle8IndexPastPaletteIsBlack", with(p8, [&](BmpSpec &s) {
+                          s.compression = 1;
+                          s.data = rle8(3, 2, idx);
+                      }), 3, 2, shown(two, idx)));
+    const std::vector<std::uint8_t> four = {0, 1, 2, 15, 9, 1};
+    t.push_back(loads("Pal4IndexPastColorsUsedIsBlack", with(p8, [&](BmpSpec &s) {
+                          s.bitCount = 4;
+                          s.data = rowsOf(3, 2, 4, {0, 1, 2, 15, 9, 1});
+                      }), 3, 2, shown(two, four)));
+    t.push_back(loads("Pal1OneEntryIsBlackPastIt", with(p8, [&](BmpSpec &s) {
+                          s.bitCount = 1;
+                          s.palette = {pal[5]};
+                          s.data = rowsOf(3, 2, 1, {0, 1, 1, 1, 0, 1});
+                      }), 3, 2, shown({pal[5]}, {0, 1, 1, 1, 0, 1})));
+}
+
 std::vector<ReaderCase> cases()
 {
     std::vector<ReaderCase> t;
@@ -343,6 +369,7 @@ std::vector<ReaderCase> cases()
                       }), 5, 3, idxShown));
     t.push_back(loads("ShortDataIsPaddedWithIndexZero", with(p8, [](BmpSpec &s) { s.data.resize(8); }), 5, 3,
                       shown(pal, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, idx[10], idx[11], idx[12], idx[13], idx[14]})));
+    shortPaletteCases(t);
 
     // Other depths.
     const std::vector<Rgb> rgb = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {17, 99, 201}, {250, 250, 250}, {3, 6, 9}};

@@ -36,6 +36,337 @@ std::vector<Rgb> through16All(const std::vector<Rgb> &v)
     return out;
 }
 
+Rgb grey(std::uint8_t v) { return {v, v, v}; }
+
+// Rows of a 24-bit TGA stored right to left: each stored row reversed.
+Bytes mirroredRows(const Bytes &data, int width, int height, int size)
+{
+    Bytes out = data;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < size; ++k)
+                out[static_cast<size_t>((y * width + x) * size + k)] =
+                    data[static_cast<size_t>((y * width + width - 1 - x) * size + k)];
+    return out;
+}
+
+// The layouts that other writers save and the library has no case for:
+// 1-bit grey, grey with alpha, grey colour maps, maps that start past
+// index 0, rows stored right to left.
+void tgaLayoutCases(std::vector<FormatCase> &t, const TgaSpec &rgb, const TgaSpec &mapped)
+{
+    const std::vector<Rgb> pal = testPalette();
+    // Black and white, a bit per pixel in rows of whole bytes, most
+    // significant first: 9 pixels take two bytes a row.
+    const std::vector<std::uint8_t> top = {1, 0, 1, 1, 0, 0, 1, 0, 1}, bottom = {0, 1, 1, 0, 1, 0, 0, 0, 1};
+    std::vector<std::uint8_t> bwIdx = top;
+    bwIdx.insert(bwIdx.end(), bottom.begin(), bottom.end());
+    const std::vector<Rgb> bwShown = shown({grey(0), grey(255)}, bwIdx);
+    TgaSpec bw;
+    bw.imageType = 3;
+    bw.width = 9;
+    bw.height = 2;
+    bw.bits = 1;
+    bw.data = packedBits(bottom, 1);
+    const Bytes topBits = packedBits(top, 1);
+    bw.data.insert(bw.data.end(), topBits.begin(), topBits.end());
+    t.push_back(loads("TgaGrey1Bit", "tga", tga(bw), 9, 2, bwShown));
+    t.push_back(loads("TgaGrey1BitTopDown", "tga", tga(bw, [&](TgaSpec &s) {
+                          s.descriptor = 0x20;
+                          s.data = topBits;
+                          const Bytes b = packedBits(bottom, 1);
+                          s.data.insert(s.data.end(), b.begin(), b.end());
+                      }), 9, 2, bwShown));
+    t.push_back(loads("TgaGrey1BitShortIsBlack", "tga", tga(bw, [](TgaSpec &s) { s.data.resize(1); }), 9, 2,
+                      shown({grey(0), grey(255)}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0})));
+    t.push_back(refused("TgaGrey1BitRle", "tga", tga(bw, [](TgaSpec &s) { s.imageType = 11; })));
+
+    // Grey and alpha pairs: the alpha is dropped.
+    TgaSpec la;
+    la.imageType = 3;
+    la.width = 4;
+    la.height = 2;
+    la.bits = 16;
+    la.descriptor = 8;
+    la.data = {10, 255, 20, 0, 30, 128, 40, 1, 0, 255, 64, 0, 128, 9, 255, 255};
+    const std::vector<Rgb> laShown = shown({grey(0), grey(64), grey(128), grey(255), grey(10), grey(20), grey(30), grey(40)},
+                                           {0, 1, 2, 3, 4, 5, 6, 7});
+    t.push_back(loads("TgaGreyAlpha16", "tga", tga(la), 4, 2, laShown));
+    t.push_back(loads("TgaGreyAlpha16Rle", "tga", tga(la, [](TgaSpec &s) {
+                          s.imageType = 11;
+                          s.data = {0x81, 10, 255, 0x02, 30, 128, 40, 1, 0, 255, 0x83, 200, 7};
+                      }), 4, 2, shown({grey(40), grey(0), grey(200), grey(10), grey(30)}, {1, 2, 2, 2, 3, 3, 4, 0})));
+    t.push_back(loads("TgaGreyAlpha16RightToLeft", "tga", tga(la, [](TgaSpec &s) {
+                          s.descriptor = 0x18;
+                          s.data = mirroredRows(s.data, 4, 2, 2);
+                      }), 4, 2, laShown));
+
+    // A map of 8-bit entries: grey levels.
+    t.push_back(loads("TgaMapEntryBits8", "tga", tga(mapped, [](TgaSpec &s) {
+                          s.mapEntryBits = 8;
+                          s.map = {0, 255, 30, 60, 90, 120, 150, 180};
+                      }), 4, 2, shown({grey(0), grey(255), grey(30), grey(60), grey(90), grey(120), grey(150), grey(180)},
+                                      {1, 2, 3, 4, 5, 6, 7, 0})));
+    t.push_back(refused("TgaMapEntryBits12", "tga", tga(mapped, [](TgaSpec &s) { s.mapEntryBits = 12; })));
+
+    // A map whose first entry is index 3: entries red and blue are indices
+    // 3 and 4, and indices the map gives no entry are black.
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    TgaSpec first;
+    first.imageType = 1;
+    first.mapType = 1;
+    first.mapFirst = 3;
+    first.mapLength = 2;
+    first.map = {0, 0, 255, 255, 0, 0};
+    first.width = 4;
+    first.height = 1;
+    first.bits = 8;
+    first.data = {0, 3, 4, 5};
+    t.push_back(loads("TgaMapFirstIndex3", "tga", tga(first), 4, 1, shown({{}, red, blue, {}}, {0, 1, 2, 0})));
+    t.push_back(loads("TgaMapFirstIndex3Entries16Bits", "tga", tga(first, [](TgaSpec &s) {
+                          s.mapEntryBits = 16;
+                          s.map = {0x00, 0x7C, 0x1F, 0x00};  // red 31, blue 31 (5-5-5)
+                      }), 4, 1, shown({{}, {248, 0, 0}, {0, 0, 248}, {}}, {0, 1, 2, 0})));
+    t.push_back(loads("TgaMapFirstIndex255", "tga", tga(first, [](TgaSpec &s) {
+                          s.mapFirst = 255;
+                          s.data = {0, 255, 254, 1};
+                      }), 4, 1, shown({{}, red}, {0, 1, 0, 0})));
+    t.push_back(loads("TgaMapShorterThanIndices", "tga", tga(mapped, [](TgaSpec &s) {
+                          s.mapLength = 2;
+                          s.map.resize(6);
+                          s.data = {0, 1, 2, 200, 255, 1, 0, 7};
+                      }), 4, 2, shown({pal[0], pal[1]}, {255, 1, 0, 7, 0, 1, 2, 200})));
+
+    // Rows stored right to left (origin at the right), bottom-up or top-down.
+    const std::vector<Rgb> picShown = through16All(pic);
+    t.push_back(loads("Tga24RightToLeft", "tga", tga(rgb, [](TgaSpec &s) {
+                          s.descriptor = 0x10;
+                          s.data = mirroredRows(s.data, 3, 2, 3);
+                      }), 3, 2, picShown));
+    t.push_back(loads("Tga24TopRight", "tga", tga(rgb, [](TgaSpec &s) {
+                          s.descriptor = 0x30;
+                          s.data = mirroredRows(tgaPixels24(3, 2, {pic[3], pic[4], pic[5], pic[0], pic[1], pic[2]}), 3, 2, 3);
+                      }), 3, 2, picShown));
+    t.push_back(loads("TgaMappedRleRightToLeft", "tga", tga(mapped, [](TgaSpec &s) {
+                          s.imageType = 9;
+                          s.descriptor = 0x10;
+                          s.data = {0x85, 3, 0x01, 4, 5};
+                      }), 4, 2, shown(pal, {5, 4, 3, 3, 3, 3, 3, 3})));
+}
+
+// One plane of each row of a 3x2 picture of colours (and alpha), as PCX lines.
+std::vector<Bytes> planeLines(const std::vector<Rgb> &pixels, int width, const Bytes &alpha = {})
+{
+    std::vector<Bytes> lines;
+    for (size_t y = 0; y * static_cast<size_t>(width) < pixels.size(); ++y) {
+        Bytes r, g, b, a;
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+            const Rgb &c = pixels[y * static_cast<size_t>(width) + x];
+            r.push_back(c.r);
+            g.push_back(c.g);
+            b.push_back(c.b);
+            if (!alpha.empty())
+                a.push_back(alpha[y * static_cast<size_t>(width) + x]);
+        }
+        lines.insert(lines.end(), {r, g, b});
+        if (!alpha.empty())
+            lines.push_back(a);
+    }
+    return lines;
+}
+
+// Indices in planes of bits each: plane p holds bits p x bits and up of each index.
+std::vector<Bytes> indexLines(const std::vector<std::uint8_t> &indices, int width, unsigned bits, unsigned planes)
+{
+    std::vector<Bytes> lines;
+    for (size_t y = 0; y * static_cast<size_t>(width) < indices.size(); ++y)
+        for (unsigned p = 0; p < planes; ++p) {
+            std::vector<std::uint8_t> v;
+            for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+                v.push_back(static_cast<std::uint8_t>(indices[y * static_cast<size_t>(width) + x] >> (p * bits)));
+            lines.push_back(packedBits(v, bits));
+        }
+    return lines;
+}
+
+void pcxLayoutCases(std::vector<FormatCase> &t)
+{
+    const std::vector<Rgb> pal = testPalette();
+    const std::vector<Rgb> picShown = through16All(pic);
+
+    // Uncompressed: a byte of 0xC0 or more is a pixel, not a run.
+    PcxSpec one;
+    one.width = 1;
+    one.height = 1;
+    one.planes = 3;
+    one.encoding = 0;
+    one.bytesPerLine = 1;
+    one.lines = {{51}, {102}, {204}};
+    one.trailer = {12};
+    t.push_back(loads("Pcx24Uncompressed1x1", "pcx", makePcx(one), 1, 1, {through16({51, 102, 204})}));
+    PcxSpec raw24;
+    raw24.width = 3;
+    raw24.height = 2;
+    raw24.planes = 3;
+    raw24.encoding = 0;
+    raw24.bytesPerLine = 3;
+    raw24.lines = planeLines(pic, 3);
+    t.push_back(loads("Pcx24Uncompressed", "pcx", makePcx(raw24), 3, 2, picShown));
+    std::vector<Rgb> wide(256);
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)};
+    const std::vector<std::uint8_t> high = {0xC0, 0xFF, 0xC1, 0xC1, 3, 0xFE, 0x3F, 0xC0, 0xC0, 0};
+    PcxSpec raw8;
+    raw8.width = 5;
+    raw8.height = 2;
+    raw8.encoding = 0;
+    raw8.lines = {Bytes(high.begin(), high.begin() + 5), Bytes(high.begin() + 5, high.end())};
+    raw8.trailer = pcxPalette(wide);
+    t.push_back(loads("Pcx8Uncompressed", "pcx", makePcx(raw8), 5, 2, shown(wide, high)));
+
+    // Four planes: red, green, blue and alpha, which is dropped.
+    PcxSpec rgba = raw24;
+    rgba.planes = 4;
+    rgba.lines = planeLines(pic, 3, {0, 128, 255, 255, 7, 0});
+    t.push_back(loads("Pcx32Uncompressed", "pcx", makePcx(rgba), 3, 2, picShown));
+    t.push_back(loads("Pcx32", "pcx", makePcx([&] { PcxSpec s = rgba; s.encoding = 1; s.bytesPerLine = -1; return s; }()), 3, 2,
+                      picShown));
+
+    // 1 bit in one plane: black and white, unless the header's first two
+    // entries give colours of their own.
+    const std::vector<std::uint8_t> bw = {1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 1};
+    PcxSpec bits1;
+    bits1.width = 9;
+    bits1.height = 2;
+    bits1.bits = 1;
+    bits1.lines = indexLines(bw, 9, 1, 1);
+    t.push_back(loads("Pcx1Bit", "pcx", makePcx(bits1), 9, 2, shown({grey(0), grey(255)}, bw)));
+    t.push_back(loads("Pcx1BitHeaderColours", "pcx", makePcx([&] { PcxSpec s = bits1; s.headerPalette = {pal[2], pal[3]}; return s; }()),
+                      9, 2, shown({pal[2], pal[3]}, bw)));
+    t.push_back(loads("Pcx1BitUncompressedOddLineBytes", "pcx", makePcx([&] {
+                          PcxSpec s = bits1;
+                          s.width = 3;
+                          s.encoding = 0;
+                          s.bytesPerLine = 1;
+                          s.lines = indexLines({1, 0, 1, 0, 1, 1}, 3, 1, 1);
+                          return s;
+                      }()), 3, 2, shown({grey(0), grey(255)}, {1, 0, 1, 0, 1, 1})));
+    t.push_back(refused("Pcx1BitLinesShorterThanWidth", "pcx", makePcx([&] { PcxSpec s = bits1; s.width = 17; return s; }())));
+
+    // 1 bit in 2, 3 or 4 planes, plane p giving bit p of the index, and 2 or
+    // 4-bit packed pixels: the header's 16 entries.
+    const std::vector<Rgb> sixteen = {{0, 0, 255}, {250, 250, 250}, {17, 99, 201}, {3, 6, 9}, {0, 255, 0}, {255, 0, 0},
+                                      {10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}, {130, 140, 150},
+                                      {160, 170, 180}, {190, 200, 210}, {220, 230, 240}, {250, 5, 128}, {66, 77, 88}};
+    const std::vector<std::uint8_t> idx16 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15, 3, 8};
+    for (unsigned planes : {2u, 3u, 4u}) {
+        std::vector<std::uint8_t> idx;
+        for (std::uint8_t i : idx16)
+            idx.push_back(static_cast<std::uint8_t>(i & ((1u << planes) - 1)));
+        PcxSpec s;
+        s.width = 19;
+        s.height = 1;
+        s.bits = 1;
+        s.planes = static_cast<std::uint8_t>(planes);
+        s.headerPalette = sixteen;
+        s.lines = indexLines(idx, 19, 1, planes);
+        t.push_back(loads("Pcx1Bit" + std::to_string(planes) + "Planes", "pcx", makePcx(s), 19, 1, shown(sixteen, idx)));
+    }
+    for (unsigned bits : {2u, 4u}) {
+        std::vector<std::uint8_t> idx;
+        for (std::uint8_t i : idx16)
+            idx.push_back(static_cast<std::uint8_t>(i & ((1u << bits) - 1)));
+        PcxSpec s;
+        s.width = 19;
+        s.height = 1;
+        s.bits = static_cast<std::uint8_t>(bits);
+        s.headerPalette = sixteen;
+        s.lines = indexLines(idx, 19, bits, 1);
+        t.push_back(loads("Pcx" + std::to_string(bits) + "BitPacked", "pcx", makePcx(s), 19, 1, shown(sixteen, idx)));
+    }
+    PcxSpec six;  // 3x2, six colours in three planes of one byte a line
+    six.width = 3;
+    six.height = 2;
+    six.bits = 1;
+    six.planes = 3;
+    six.bytesPerLine = 1;
+    six.headerPalette = sixteen;
+    six.lines = indexLines({5, 4, 0, 2, 1, 3}, 3, 1, 3);
+    t.push_back(loads("Pcx1Bit3PlanesOddLineBytes", "pcx", makePcx(six), 3, 2, shown(sixteen, {5, 4, 0, 2, 1, 3})));
+    for (auto [bits, planes] : {std::pair<int, int>{8, 2}, {2, 2}, {4, 2}, {1, 5}, {3, 1}, {16, 1}, {24, 1}, {8, 0}}) {
+        PcxSpec s = six;
+        s.bits = static_cast<std::uint8_t>(bits);
+        s.planes = static_cast<std::uint8_t>(planes);
+        s.bytesPerLine = 8;
+        t.push_back(refused("Pcx" + std::to_string(bits) + "Bits" + std::to_string(planes) + "Planes", "pcx", makePcx(s)));
+    }
+
+    // Data that ends before the last row is cut, not padded: one writer
+    // saves a one-pixel-wide colour picture without its last blue plane.
+    PcxSpec cut;
+    cut.width = 1;
+    cut.height = 2;
+    cut.planes = 3;
+    cut.bytesPerLine = 2;
+    cut.trailer = {0x33, 0, 0x66, 0, 0x33, 0, 0x66, 0};
+    t.push_back(refused("Pcx24EndsBeforeLastRow", "pcx", makePcx(cut)));
+    t.push_back(refused("Pcx24UncompressedEndsBeforeLastRow", "pcx", [&] {
+                            Bytes f = makePcx(raw24);
+                            f.pop_back();
+                            return f;
+                        }()));
+    t.push_back(refused("Pcx8RunCutByTheEnd", "pcx", [&] {
+                            PcxSpec s;
+                            s.width = 4;
+                            s.height = 1;
+                            s.trailer = {1, 2, 0xC2};
+                            return makePcx(s);
+                        }()));
+    // The last row's padding is no pixel: a file without it is whole.
+    PcxSpec pad;
+    pad.width = 1;
+    pad.height = 2;
+    pad.bytesPerLine = 2;
+    pad.trailer = {1, 0, 2};
+    Bytes padPalette = pcxPalette(pal);
+    pad.trailer.insert(pad.trailer.end(), padPalette.begin(), padPalette.end());
+    t.push_back(loads("Pcx8LastRowWithoutPadding", "pcx", makePcx(pad), 1, 2, shown(pal, {1, 2})));
+    // A run crossing the row end goes on into the next row.
+    PcxSpec across;
+    across.width = 3;
+    across.height = 2;
+    across.bytesPerLine = 4;
+    across.trailer = {0xC6, 5, 1, 2};
+    across.trailer.insert(across.trailer.end(), padPalette.begin(), padPalette.end());
+    t.push_back(loads("Pcx8RunAcrossRows", "pcx", makePcx(across), 3, 2, shown(pal, {5, 5, 5, 5, 5, 1})));
+
+    // The palette is the 769 bytes at the end of the file, whatever lies
+    // between it and the pixels.
+    const std::vector<std::uint8_t> idx = testIndices(5, 3, 2);
+    t.push_back(loads("Pcx8PaletteAfterJunk", "pcx", [&] {
+                          Bytes f = makePcx8(5, 3, pal, idx);
+                          f.insert(f.end() - 769, {12, 12, 0xC3, 7, 12});
+                          return f;
+                      }(), 5, 3, shown(pal, idx)));
+    // Without one, indices 0 to 15 are the header's entries and the rest black.
+    PcxSpec noPalette;
+    noPalette.width = 5;
+    noPalette.height = 2;
+    noPalette.headerPalette = pal;
+    noPalette.lines = {{0, 1, 2, 20, 255}, {7, 6, 16, 15, 3}};
+    t.push_back(loads("Pcx8WithoutPalette", "pcx", makePcx(noPalette), 5, 2, shown(pal, {0, 1, 2, 20, 255, 7, 6, 16, 15, 3})));
+    // A 12 that sits 769 bytes from the end but among the pixels is a pixel.
+    PcxSpec mark = noPalette;
+    mark.width = 800;
+    mark.height = 1;
+    mark.encoding = 0;
+    mark.lines = {Bytes(800, 1)};
+    mark.lines[0][31] = 12;
+    std::vector<std::uint8_t> markIdx(800, 1);
+    markIdx[31] = 12;
+    t.push_back(loads("Pcx8PaletteMarkAmongThePixels", "pcx", makePcx(mark), 800, 1, shown(pal, markIdx)));
+}
+
 std::vector<FormatCase> cases()
 {
     std::vector<FormatCase> t;
@@ -108,11 +439,12 @@ std::vector<FormatCase> cases()
                       }), 4, 2, shown({{10, 10, 10}, {20, 20, 20}, {30, 30, 30}, {40, 40, 40}, {0, 0, 0}, {64, 64, 64}, {128, 128, 128}, {255, 255, 255}},
                                       {0, 1, 2, 3, 4, 5, 6, 7})));
 
+    tgaLayoutCases(t, rgb, mapped);
+
     t.push_back(refused("TgaMapOver256", "tga", tga(mapped, [](TgaSpec &s) {
                             s.mapLength = 300;
                             s.map.resize(300 * 3, 0);
                         })));
-    t.push_back(refused("TgaMapEntryBits8", "tga", tga(mapped, [](TgaSpec &s) { s.mapEntryBits = 8; })));
     t.push_back(refused("TgaMapCutShort", "tga", tga(mapped, [](TgaSpec &s) { s.map.resize(5); s.data.clear(); })));
     t.push_back(refused("TgaWidthZeroRle", "tga", tga(rgb, [](TgaSpec &s) { s.width = 0; s.imageType = 10; })));
     t.push_back(refused("TgaHeightZero", "tga", tga(rgb, [](TgaSpec &s) { s.height = 0; })));
@@ -154,6 +486,8 @@ std::vector<FormatCase> cases()
     overLimit[11] = 0x04;
     overLimit[66] = overLimit[67] = 0xFF;  // 65535 bytes per line
     t.push_back(refused("PcxPixelsJustOverLimit", "pcx", overLimit));
+
+    pcxLayoutCases(t);
 
     // A well-formed one-pixel PBM: the library's LBM reader is never used.
     Bytes lbm{'F', 'O', 'R', 'M', 0, 0, 0, 0x2E, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20,

@@ -2,7 +2,8 @@
 # Builds the Debian package from the build folder and checks that it looks
 # like any Debian tool's: the binary, the manual page compressed with
 # gzip -9n (no name, no time stamp, so the same page gives the same bytes),
-# the copyright file, the library in Depends, and one version everywhere.
+# the copyright file with the licence, the library in Depends, and one
+# version everywhere.
 #
 #   package_check.sh BUILD_DIR SOURCE_DIR
 set -eu
@@ -33,6 +34,10 @@ header=$(od -An -tx1 -N9 "$page" | tr -d ' \n')
 cmp -s <(gzip -dc "$page") "$source/man/spriteconv.1" || fail "the packaged manual page is not man/spriteconv.1"
 cmp -s "$out/root/usr/share/doc/spriteconv/copyright" "$source/packaging/copyright" \
   || fail "the packaged copyright file is not packaging/copyright"
+# The licence, whole and as it is in the sources.
+flat() { tr '\n' '\001' <"$1"; }
+grep -qF "$(flat "$source/LICENSE")" <(flat "$out/root/usr/share/doc/spriteconv/copyright") \
+  || fail "the packaged copyright file does not hold LICENSE as it is"
 if command -v lexgrog >/dev/null; then
   whatis=$(lexgrog "$page") || fail "man cannot find a NAME line in the page: $whatis"
 fi

@@ -4,6 +4,7 @@
 #   - where something is missing and cannot be installed (no sudo, or no
 #     apt-get), one line on standard error names what is missing and the
 #     packages to install by hand, the status is 2 and the tool never runs;
+#     scripts/windows.sh says the same and builds nothing;
 #   - with everything in place (and no sudo, apt-get or dpkg at all),
 #     ./run.sh builds from nothing and runs the tool, and its output (first
 #     run, second, and after the project folder moved) is only the tool's
@@ -74,7 +75,7 @@ expect_run() {  # LABEL STATUS STDOUT_FILE STDERR_FILE
 
 # Nothing can be installed: the one line, and the tool does not run.
 no_sudo_cmake=$(path_without sudo cmake)
-no_sudo_tests=$(path_without sudo valgrind groff)
+no_sudo_tests=$(path_without sudo valgrind groff file)
 no_apt=$(path_without sudo apt-get cmake)
 : >"$work/nothing"
 mkdir -p "$work/start"
@@ -88,9 +89,32 @@ while IFS='|' read -r label path pcdir command message; do
   [ ! -e "$copy/build" ] || fail "$label: build/ was created"
 done <<EOF
 no sudo, build tools missing|$no_sudo_cmake|$work/empty|run.sh frames/ walk|missing cmake, Allegro 4 (pkg-config allegro), its PNG add-on (pkg-config loadpng libpng zlib); not root and no sudo to install them: install the packages cmake liballegro4-dev libloadpng4-dev libpng-dev by hand, then run again
-no sudo, test tools missing|$no_sudo_tests||scripts/setup.sh --tests|missing valgrind, groff; not root and no sudo to install them: install the packages valgrind groff-base by hand, then run again
+no sudo, test tools missing|$no_sudo_tests||scripts/setup.sh --tests|missing valgrind, groff, file; not root and no sudo to install them: install the packages valgrind groff-base file by hand, then run again
 no apt-get|$no_apt||run.sh frames/ walk|missing cmake; no apt-get to install them: install them by hand (Debian's packages: cmake), then run again
 EOF
+
+# The Windows build says the same, in its own name, where a package is
+# missing (a stand-in dpkg-query reports Wine missing) and cannot be installed.
+wine_missing=$work/home/wine-missing
+mkdir -p "$wine_missing"
+cat >"$wine_missing/dpkg-query" <<'SCRIPT'
+#!/bin/sh
+for package; do :; done
+[ "$package" = wine ] || printf 'install ok installed'
+SCRIPT
+chmod 755 "$wine_missing/dpkg-query"
+no_sudo_dpkg=$(path_without sudo dpkg-query)
+no_apt_dpkg=$(path_without sudo apt-get dpkg-query)
+while IFS='|' read -r label path message; do
+  echo "windows.sh: $message" >"$work/expected"
+  run_as_user "$work/start" "" "$wine_missing:$path" -- "$copy/scripts/windows.sh"
+  expect_run "$label" 2 "$work/nothing" "$work/expected"
+  [ ! -e "$copy/build-windows/spriteconv.exe" ] || fail "$label: the .exe was built"
+done <<EOF
+windows.sh, no sudo|$no_sudo_dpkg|missing wine; not root and no sudo to install them: install the packages wine by hand, then run again
+windows.sh, no apt-get|$no_apt_dpkg|missing wine; no apt-get to install them: install them by hand (Debian's packages: wine), then run again
+EOF
+rm -rf "$copy/build-windows"
 
 # Everything in place, with no sudo, apt-get or dpkg on PATH: two runs of the
 # dialogue, each in a folder of its own with the sample frames, against the
@@ -180,5 +204,5 @@ grep -q 'broken on purpose' "$work/err" || fail "a failed build did not show the
 tail -1 "$work/err" | grep -q "^spriteconv setup: 'cmake --build .*' failed; its output is above and in build/setup.log$" \
   || fail "a failed build does not end with the setup's line: $(tail -1 "$work/err")"
 
-[ "$failed" -eq 0 ] && echo "set-up: the one-line messages, a silent build and run twice, installs through sudo, a failed build shown"
+[ "$failed" -eq 0 ] && echo "set-up: the one-line messages (windows.sh's too), a silent build and run twice, installs through sudo, a failed build shown"
 exit "$failed"

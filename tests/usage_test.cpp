@@ -34,8 +34,8 @@ const std::string usage =
     "an image cannot be loaded or written, an overwrite is refused, or anything\n"
     "else fails.\n"
     "\n"
-    "Manual: man spriteconv (man/spriteconv.1 in the sources, spriteconv.txt in\n"
-    "the Windows zip).\n";
+    "Manual: man spriteconv once installed, man ./man/spriteconv.1 in the source\n"
+    "folder (man is in the package man-db), spriteconv.txt in the Windows zip.\n";
 
 struct Case {
     const char *name;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks the Windows zip: the .exe, the README and the text manual inside,
-# an .exe for the 64-bit Windows console that needs no DLL beyond the
-# system's own, and a manual with Windows line ends. Given the .exe the
-# suite tested and the sources, it also runs the packed .exe under Wine: its
+# Checks the Windows zip: the .exe, the README for Windows users, the
+# developers' README, the text manual and the licences inside (ours, and the
+# library's, which the .exe holds); an .exe for the 64-bit Windows console
+# that needs no DLL beyond the system's own; every text file with Windows
+# line ends. Given the .exe the suite tested and the sources, it also checks
+# the texts against the sources and runs the packed .exe under Wine: its
 # version, and the sample frames converted to the same bytes as the tested one.
 #
 #   zip_check.sh ZIP [TESTED_EXE SOURCE_DIR]
@@ -17,12 +19,12 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 unzip -q "$zip" -d "$out"
 top=$out/$(basename "$zip" .zip)
-for f in spriteconv.exe README.md spriteconv.txt; do
+for f in spriteconv.exe README.txt README.md spriteconv.txt LICENSE.txt LICENSE-allegro.txt; do
   [ -s "$top/$f" ] || { echo "missing $f in $zip:"; unzip -l "$zip"; exit 1; }
 done
 # The PNG libraries linked into the .exe come with their licences.
-for f in libpng zlib loadpng; do
-  grep -qi copyright "$top/licences/$f.txt" 2>/dev/null || { echo "missing licences/$f.txt in $zip:"; unzip -l "$zip"; exit 1; }
+for f in loadpng libpng zlib; do
+  grep -qi copyright "$top/LICENSE-$f.txt" 2>/dev/null || { echo "missing LICENSE-$f.txt in $zip:"; unzip -l "$zip"; exit 1; }
 done
 headers=$(x86_64-w64-mingw32-objdump -p "$top/spriteconv.exe")
 grep -q 'file format pei-x86-64' <<<"$headers" || { echo "not a 64-bit Windows program"; exit 1; }
@@ -33,8 +35,18 @@ dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 others=$(grep -viE "$system" <<<"$dlls" || true)
 [ -z "$others" ] || { echo "the .exe needs DLLs of its own: $others"; exit 1; }
 grep -q 'SYNOPSIS' "$top/spriteconv.txt" || { echo "spriteconv.txt is not the manual page"; exit 1; }
-if grep -qv $'\r$' "$top/spriteconv.txt"; then echo "spriteconv.txt has lines without Windows line ends"; exit 1; fi
-echo "$(basename "$zip"): spriteconv.exe, README.md, spriteconv.txt; DLLs:" $dlls
+# Notepad shows a text with bare LF line ends as one line.
+for f in "$top"/*.txt; do
+  if grep -qv $'\r$' "$f"; then echo "$(basename "$f") has lines without Windows line ends"; exit 1; fi
+done
+grep -q 'Allegro is gift-ware' "$top/LICENSE-allegro.txt" || { echo "LICENSE-allegro.txt is not the library's licence"; exit 1; }
+grep -q 'MIT licence' "$top/README.txt" || { echo "README.txt does not name the licence"; exit 1; }
+if [ -n "$source" ]; then
+  for pair in LICENSE.txt:LICENSE README.txt:packaging/README-windows.txt; do
+    cmp -s <(tr -d '\r' <"$top/${pair%%:*}") "$source/${pair#*:}" || { echo "${pair%%:*} in the zip is not ${pair#*:}"; exit 1; }
+  done
+fi
+echo "$(basename "$zip"):" $(cd "$top" && ls) "; DLLs:" $dlls
 
 # The packed .exe is stripped, so it is not the file the suite ran: run it too.
 if [ -n "$tested" ] && command -v wine >/dev/null; then

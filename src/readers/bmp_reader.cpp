@@ -292,7 +292,11 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     }
     const bool rle = l.compression == bi_rle8 || l.compression == bi_rle4;
     const bool masks = l.compression == bi_bitfields;
-    const std::size_t paletteBytes = l.paletteEntries * 4;
+    // Every index a picture of up to 8 bits can hold has an entry in the
+    // copy, black past the file's own, so that no colour comes from whatever
+    // the caller's palette held before.
+    const std::size_t copyEntries = l.bitCount <= 8 ? 256 : 0;
+    const std::size_t paletteBytes = copyEntries * 4;
 
     // A clean stream goes to the library as it is; any other is rewritten.
     const unsigned char *stream = file.data() + l.dataStart, *streamEnd = file.data() + file.size();
@@ -325,7 +329,7 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     putLe32(copy, 0);  // image size, optional
     putLe32(copy, 0);
     putLe32(copy, 0);
-    putLe32(copy, static_cast<std::uint32_t>(l.paletteEntries));
+    putLe32(copy, static_cast<std::uint32_t>(copyEntries));
     putLe32(copy, 0);
 
     if (masks) {
@@ -336,6 +340,7 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
             const unsigned char *e = file.data() + l.paletteStart + i * l.paletteEntrySize;
             copy.insert(copy.end(), {e[0], e[1], e[2], 0});
         }
+        copy.resize(copy.size() + (copyEntries - l.paletteEntries) * 4, 0);
     }
 
     if (repackedBits > 0)

@@ -22,7 +22,8 @@
 //
 // A damaged RLE stream is not refused: every pixel that lands inside the
 // picture is kept, the rest is dropped, and pixels never written are index 0.
-// Short uncompressed data is padded with zeros the same way.
+// Short uncompressed data is padded with zeros the same way. The copy's
+// palette always has 256 entries: indices past the file's own are black.
 #pragma once
 
 #include <vector>

@@ -1,23 +1,138 @@
 #include "pcx_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "pcx_layouts.h"
 #include "reader_limits.h"
+
+namespace {
+
+const std::size_t headerSize = 128;
+const std::size_t paletteTrailer = 1 + 768;  // the byte 12, then 256 entries
+const unsigned char paletteMark = 12;
+
+// The stored bytes of the picture, as one stream over every row: runs may
+// cross row ends, as careful readers let them.
+struct Stream {
+    const unsigned char *p, *end;
+    bool rle;
+    std::size_t runLeft = 0;
+    unsigned char runValue = 0;
+};
+
+// Fills n bytes; false when the data ends first.
+bool take(Stream &s, unsigned char *out, std::size_t n)
+{
+    if (!s.rle) {
+        if (static_cast<std::size_t>(s.end - s.p) < n)
+            return false;
+        std::memcpy(out, s.p, n);
+        s.p += n;
+        return true;
+    }
+    while (n > 0) {
+        if (s.runLeft == 0) {
+            if (s.p == s.end)
+                return false;
+            const unsigned char b = *s.p++;
+            if ((b & 0xC0) != 0xC0) {
+                *out++ = b;
+                --n;
+                continue;
+            }
+            if (s.p == s.end)
+                return false;
+            s.runLeft = b & 0x3F;
+            s.runValue = *s.p++;
+        }
+        const std::size_t k = std::min(n, s.runLeft);
+        std::memset(out, s.runValue, k);
+        out += k;
+        n -= k;
+        s.runLeft -= k;
+    }
+    return true;
+}
+
+// Runs that the library's decoder reads within the plane: a byte of 0xC0 or
+// more is always a run, even of one.
+void encodePlane(const unsigned char *plane, std::size_t width, std::vector<unsigned char> &out)
+{
+    for (std::size_t x = 0; x < width;) {
+        std::size_t run = 1;
+        while (x + run < width && run < 63 && plane[x + run] == plane[x])
+            ++run;
+        if (run > 1 || (plane[x] & 0xC0) == 0xC0)
+            out.push_back(static_cast<unsigned char>(0xC0 | run));
+        out.push_back(plane[x]);
+        x += run;
+    }
+}
+
+} // namespace
 
 bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
 {
     // Nothing past the header is no picture, only a claim to one: it must
     // not cost the memory of a whole picture.
-    if (file.size() <= 128)
+    if (file.size() <= headerSize)
         return false;
     const unsigned char *h = file.data();
     // The library computes the size from the window as 16-bit values.
     const long width = static_cast<long>(readLe16(h + 8)) - static_cast<long>(readLe16(h + 4)) + 1;
     const long height = static_cast<long>(readLe16(h + 10)) - static_cast<long>(readLe16(h + 6)) + 1;
-    const long bytesPerLine = static_cast<long>(readLe16(h + 66));
-    if (!pictureFits(width, height))
+    if (!pictureFits(width, height) || !pcxLayoutRead(h[3], h[65]))
         return false;
-    // Rows are padded to an even count; anything past twice the width is no padding.
-    if (bytesPerLine < width || bytesPerLine > 2 * width + 16)
+    PcxLayout l;
+    l.bits = h[3];
+    l.planes = h[65];
+    l.width = static_cast<std::size_t>(width);
+    l.bytesPerLine = readLe16(h + 66);
+    // Rows are padded to an even count; anything past twice the pixels is no padding.
+    const std::size_t pixelBytes = pcxPixelBytes(l);
+    if (l.bytesPerLine < pixelBytes || l.bytesPerLine > 2 * pixelBytes + 16)
         return false;
-    copy = file;
+
+    // At most two bytes a pixel byte, reserved at once: growing by doubling
+    // could hold twice that beside the file. Pages never written cost nothing.
+    const unsigned planesOut = pcxCopyPlanes(l);
+    copy.clear();
+    copy.reserve(headerSize + 2 * std::size_t(planesOut) * l.width * static_cast<std::size_t>(height) + paletteTrailer);
+    copy.insert(copy.end(), h, h + headerSize);
+    copy[2] = 1;  // RLE: the library reads nothing else
+    copy[3] = 8;
+    copy[65] = static_cast<unsigned char>(planesOut);
+    copy[66] = static_cast<unsigned char>(l.width);
+    copy[67] = static_cast<unsigned char>(l.width >> 8);
+
+    // Every row must be there: a file that ends early is cut, not padded,
+    // as careful readers refuse it. The last row may lack its padding.
+    Stream s{h + headerSize, h + file.size(), h[2] != 0};
+    const std::size_t storedRow = l.bytesPerLine * l.planes;
+    std::vector<unsigned char> stored(storedRow), row(l.width * planesOut);
+    for (long y = 0; y < height; ++y) {
+        const std::size_t needed = y + 1 < height ? storedRow : storedRow - (l.bytesPerLine - pixelBytes);
+        if (!take(s, stored.data(), needed))
+            return false;
+        pcxCopyRow(l, stored.data(), row.data());
+        for (unsigned p = 0; p < planesOut; ++p)
+            encodePlane(row.data() + p * l.width, l.width, copy);
+    }
+
+    if (planesOut == 1) {
+        // The palette after the pixels is found where careful readers look
+        // for it, 769 bytes from the end. The copy always holds all 256
+        // entries, so that no colour comes from whatever the caller's
+        // palette held before.
+        const unsigned char *trailer = nullptr;
+        const std::size_t mark = file.size() - paletteTrailer;
+        if (l.bits == 8 && file.size() >= headerSize + paletteTrailer && h + mark >= s.p && h[mark] == paletteMark)
+            trailer = h + mark + 1;
+        unsigned char palette[768];
+        pcxCopyPalette(l, h, trailer, palette);
+        copy.push_back(paletteMark);
+        copy.insert(copy.end(), palette, palette + 768);
+    }
     return true;
 }

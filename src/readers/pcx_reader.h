@@ -1,14 +1,21 @@
-// Checks a PCX held in memory before the library's PCX decoder sees it.
-// The library reads 8-bit pictures in one plane and 24-bit pictures in
-// three; it decodes the RLE rows itself and never writes past a row.
+// Checks a PCX held in memory and builds the copy that the library's PCX
+// decoder reads safely: the same picture as RLE rows that never cross a
+// plane's end, in 8 bits and one plane with all 256 palette entries after
+// the pixels, or in 8 bits and three planes (pcx_layouts.h).
+//
+// Reads uncompressed (encoding 0) and RLE data; RLE runs may cross row ends.
+// The palette after 8-bit indices is the one 769 bytes from the end of the
+// file, after the byte 12; without one, the header's 16 entries give indices
+// 0 to 15 and the rest are black.
 //
 // Refuses a file with nothing past its 128-byte header, a picture size
-// outside the readers' limits, and a bytes-per-line that is smaller than the
-// width (the library would leave pixels unwritten) or far larger (it would
-// spend minutes decoding nothing). Everything else is the library's to judge.
+// outside the readers' limits, a layout of bits and planes not read, a
+// bytes-per-line too small for the width at those bits or far larger (the
+// picture would cost minutes of decoding nothing), and data that ends
+// before the last row's pixels.
 #pragma once
 
 #include <vector>
 
-// False when the file is refused; otherwise copy holds the file as it is.
+// False when the file is refused; otherwise copy holds the mended file.
 bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);

@@ -11,19 +11,109 @@ const std::size_t headerSize = 18;
 
 enum ImageType : unsigned { colourMapped = 1, trueColour = 2, grey = 3, rleFlag = 8 };
 
-unsigned pixelBytesFor(unsigned type, unsigned bits, unsigned mapType)
+const unsigned rightToLeft = 0x10;  // descriptor bit: the library ignores it
+const std::size_t copyMapEntries = 256;
+
+// Bytes per stored pixel; 0 for a layout not read. 1-bit grey is the one
+// layout of less than a byte, and is read only uncompressed.
+unsigned pixelBytesFor(unsigned type, unsigned bits, unsigned mapType, bool rle)
 {
     switch (type) {
     case colourMapped:
         return mapType == 1 && bits == 8 ? 1 : 0;
     case grey:
-        return mapType == 0 && bits == 8 ? 1 : 0;
+        if (mapType != 0)
+            return 0;
+        return bits == 8 || (bits == 1 && !rle) ? 1 : bits == 16 ? 2 : 0;
     case trueColour:
         if (mapType != 0)
             return 0;
         return bits == 15 || bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
     default:
         return 0;
+    }
+}
+
+// Bytes per stored colour-map entry; 0 for a size not read.
+unsigned mapEntryBytesFor(unsigned bits)
+{
+    return bits == 8 ? 1 : bits == 15 || bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
+}
+
+// The copy's map: every one of the 256 entries an index can name, each
+// file entry at its own index, the rest black, so that no colour comes
+// from whatever the caller's palette held before. 8-bit entries (grey)
+// become three equal bytes, as the library knows no 8-bit entry.
+void appendMap(const unsigned char *map, unsigned first, unsigned length, unsigned entryBytes,
+               std::vector<unsigned char> &copy)
+{
+    const unsigned copyBytes = entryBytes == 1 ? 3 : entryBytes;
+    const std::size_t start = copy.size();
+    copy.resize(start + copyMapEntries * copyBytes, 0);
+    for (unsigned i = 0; i < length && first + i < copyMapEntries; ++i) {
+        unsigned char *to = copy.data() + start + (first + i) * copyBytes;
+        const unsigned char *from = map + std::size_t(i) * entryBytes;
+        if (entryBytes == 1)
+            to[0] = to[1] = to[2] = from[0];
+        else
+            std::memcpy(to, from, entryBytes);
+    }
+}
+
+// Decodes pixels of size bytes each from p into out, total bytes in all:
+// RLE packets as one run over the whole picture. What the file lacks stays zero.
+void decodePixels(const unsigned char *p, const unsigned char *end, bool rle, std::size_t size, unsigned char *out,
+                  std::size_t total)
+{
+    if (!rle) {
+        std::memcpy(out, p, std::min<std::size_t>(total, static_cast<std::size_t>(end - p)));
+        return;
+    }
+    std::size_t done = 0;
+    while (done < total && p < end) {
+        const unsigned packet = *p++;
+        const std::size_t count = std::min<std::size_t>((packet & 0x7F) + 1, (total - done) / size);
+        if (packet & 0x80) {
+            if (static_cast<std::size_t>(end - p) < size)
+                break;
+            for (std::size_t i = 0; i < count; ++i, done += size)
+                std::memcpy(out + done, p, size);
+            p += size;
+        } else {
+            const std::size_t bytes = std::min<std::size_t>(count * size, static_cast<std::size_t>(end - p));
+            std::memcpy(out + done, p, bytes);
+            done += bytes;
+            p += bytes;
+            if (bytes < count * size)
+                break;
+        }
+    }
+}
+
+// 1-bit rows of whole bytes, most significant bit first, into 8-bit grey.
+void unpackOneBit(const unsigned char *p, const unsigned char *end, std::size_t width, std::size_t height,
+                  unsigned char *out)
+{
+    const std::size_t stride = (width + 7) / 8;
+    const std::size_t held = static_cast<std::size_t>(end - p);
+    for (std::size_t y = 0; y < height && y * stride < held; ++y)
+        for (std::size_t x = 0; x < width && y * stride + x / 8 < held; ++x)
+            out[y * width + x] = (p[y * stride + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+}
+
+// Grey and alpha pairs into grey alone: alpha is dropped everywhere.
+void dropAlpha(unsigned char *pixels, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        pixels[i] = pixels[2 * i];
+}
+
+void mirrorRows(unsigned char *pixels, std::size_t width, std::size_t height, std::size_t size)
+{
+    for (std::size_t y = 0; y < height; ++y) {
+        unsigned char *row = pixels + y * width * size;
+        for (std::size_t a = 0, b = width - 1; a < b; ++a, --b)
+            std::swap_ranges(row + a * size, row + (a + 1) * size, row + b * size);
     }
 }
 
@@ -35,27 +125,23 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
         return false;
     const unsigned char *h = file.data();
     const unsigned idLength = h[0], mapType = h[1], imageType = h[2];
-    const unsigned mapLength = readLe16(h + 5), mapEntryBits = h[7];
+    const unsigned mapFirst = readLe16(h + 3), mapLength = readLe16(h + 5), mapEntryBits = h[7];
     const unsigned width = readLe16(h + 12), height = readLe16(h + 14), bits = h[16];
     if ((imageType & ~rleFlag) == 0 || (imageType & ~(rleFlag | 3u)) != 0 || mapType > 1)
         return false;
     const unsigned type = imageType & 3u;
     const bool rle = imageType & rleFlag;
-    const unsigned pixelBytes = pixelBytesFor(type, bits, mapType);
+    const unsigned pixelBytes = pixelBytesFor(type, bits, mapType, rle);
     if (pixelBytes == 0 || !pictureFits(width, height))
         return false;
 
     std::size_t mapBytes = 0;
+    const unsigned mapEntryBytes = mapEntryBytesFor(mapEntryBits);
     if (mapType == 1) {
         // The library keeps the map in a 256-entry array and the caller's palette.
-        if (mapLength > 256)
+        if (mapLength > copyMapEntries || mapEntryBytes == 0)
             return false;
-        if (mapEntryBits == 15 || mapEntryBits == 16)
-            mapBytes = 2 * std::size_t(mapLength);
-        else if (mapEntryBits == 24 || mapEntryBits == 32)
-            mapBytes = mapEntryBits / 8 * std::size_t(mapLength);
-        else
-            return false;
+        mapBytes = std::size_t(mapEntryBytes) * mapLength;
     }
     const std::size_t mapStart = headerSize + idLength;
     if (file.size() < mapStart + mapBytes)
@@ -65,41 +151,37 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     if (!rle && file.size() == mapStart + mapBytes)
         return false;
 
-    const std::size_t total = std::size_t(width) * height * pixelBytes;
+    // The copy's pixels: one byte for 1-bit and grey-and-alpha pixels,
+    // which reach the library as 8-bit grey.
+    const unsigned copyBytes = type == grey ? 1 : pixelBytes;
+    const std::size_t pixels = std::size_t(width) * height;
     copy.assign(file.begin(), file.begin() + headerSize);
     copy[0] = 0;                     // the ID is not part of the picture
     copy[2] = static_cast<unsigned char>(type);
-    if (mapType == 1 && mapEntryBits == 15)
-        copy[7] = 16;                // same layout; the library only knows it as 16
-    copy.insert(copy.end(), file.begin() + mapStart, file.begin() + mapStart + mapBytes);
+    copy[3] = copy[4] = 0;
+    copy[16] = static_cast<unsigned char>(type == grey ? 8 : bits);
+    copy[17] = static_cast<unsigned char>(h[17] & ~rightToLeft);
+    if (mapType == 1) {
+        copy[5] = static_cast<unsigned char>(copyMapEntries);
+        copy[6] = static_cast<unsigned char>(copyMapEntries >> 8);
+        // 15 is the same layout as 16, which is all the library knows.
+        copy[7] = static_cast<unsigned char>(mapEntryBytes == 1 ? 24 : mapEntryBytes == 2 ? 16 : mapEntryBits);
+        appendMap(h + mapStart, mapFirst, mapLength, mapEntryBytes, copy);
+    }
     const std::size_t dataStart = copy.size();
-    copy.resize(dataStart + total, 0);
+    copy.resize(dataStart + pixels * pixelBytes, 0);
 
-    const unsigned char *p = file.data() + mapStart + mapBytes;
-    const unsigned char *end = file.data() + file.size();
+    const unsigned char *p = h + mapStart + mapBytes, *end = h + file.size();
     unsigned char *out = copy.data() + dataStart;
-    if (!rle) {
-        std::memcpy(out, p, std::min<std::size_t>(total, static_cast<std::size_t>(end - p)));
-        return true;
+    if (type == grey && bits == 1)
+        unpackOneBit(p, end, width, height, out);
+    else
+        decodePixels(p, end, rle, pixelBytes, out, pixels * pixelBytes);
+    if (copyBytes < pixelBytes) {
+        dropAlpha(out, pixels);
+        copy.resize(dataStart + pixels);
     }
-    std::size_t done = 0;
-    while (done < total && p < end) {
-        const unsigned packet = *p++;
-        const std::size_t count = std::min<std::size_t>((packet & 0x7F) + 1, (total - done) / pixelBytes);
-        if (packet & 0x80) {
-            if (static_cast<std::size_t>(end - p) < pixelBytes)
-                break;
-            for (std::size_t i = 0; i < count; ++i, done += pixelBytes)
-                std::memcpy(out + done, p, pixelBytes);
-            p += pixelBytes;
-        } else {
-            const std::size_t bytes = std::min<std::size_t>(count * pixelBytes, static_cast<std::size_t>(end - p));
-            std::memcpy(out + done, p, bytes);
-            done += bytes;
-            p += bytes;
-            if (bytes < count * pixelBytes)
-                break;
-        }
-    }
+    if (h[17] & rightToLeft)
+        mirrorRows(out, width, height, copyBytes);
     return true;
 }

@@ -1,16 +1,21 @@
 // Checks a TGA held in memory and builds the copy that the library's TGA
 // decoder reads safely: the same picture, uncompressed, with every pixel
-// present and no image ID.
+// present, no image ID, left-to-right rows, and for colour-mapped pictures
+// a map of all 256 entries with each entry at its own index.
 //
-// Reads colour-mapped (8-bit, up to 256 entries of 15, 16, 24 or 32 bits),
-// true-colour (15, 16, 24, 32 bits) and grey (8-bit) pictures, plain or RLE.
-// RLE packets may cross row ends, as TGA 1.0 writers let them; the stream is
-// decoded as one run of pixels over the whole picture.
+// Reads colour-mapped (8-bit, up to 256 entries of 8, 15, 16, 24 or 32 bits,
+// from any first index), true-colour (15, 16, 24, 32 bits) and grey (8-bit,
+// 16-bit grey and alpha, and uncompressed 1-bit in rows of whole bytes)
+// pictures, plain or RLE, with rows stored either way. RLE packets may cross
+// row ends, as TGA 1.0 writers let them; the stream is decoded as one run of
+// pixels over the whole picture.
 //
 // Refuses an unknown image or colour-map type, a colour map over 256
-// entries, a pixel size that does not fit the image type, and a picture size
-// outside the readers' limits, and an uncompressed picture with no byte of
-// pixel data. Pixels missing from a short file are zero.
+// entries or of another entry size, a pixel size that does not fit the
+// image type (1-bit RLE among them), a picture size outside the readers'
+// limits, and an uncompressed picture with no byte of pixel data. Pixels
+// missing from a short file are zero; map indices the file gives no entry
+// are black; alpha is dropped.
 #pragma once
 
 #include <vector>

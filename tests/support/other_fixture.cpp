@@ -1,5 +1,7 @@
 #include "other_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 void le16(Bytes &v, unsigned x)
@@ -45,7 +47,7 @@ Bytes pcxHeader(int width, int height, int planes, int bytesPerLine)
 Bytes makeTga(const TgaSpec &s)
 {
     Bytes f{static_cast<std::uint8_t>(s.id.size()), s.mapType, s.imageType};
-    le16(f, 0);
+    le16(f, s.mapFirst);
     le16(f, s.mapLength);
     f.push_back(s.mapEntryBits);
     le16(f, 0);
@@ -105,4 +107,54 @@ Bytes makePcx24(int width, int height, const std::vector<Rgb> &pixels)
             pcxRow(f, row);
         }
     return f;
+}
+
+Bytes makePcx(const PcxSpec &s)
+{
+    int bytesPerLine = s.bytesPerLine;
+    if (bytesPerLine < 0) {
+        bytesPerLine = 0;
+        for (const Bytes &line : s.lines)
+            bytesPerLine = std::max(bytesPerLine, static_cast<int>(line.size()));
+        bytesPerLine += bytesPerLine % 2;
+    }
+    Bytes f = pcxHeader(s.width, s.height, s.planes, bytesPerLine);
+    f[1] = s.version;
+    f[2] = s.encoding;
+    f[3] = s.bits;
+    for (size_t i = 0; i < s.headerPalette.size() && i < 16; ++i) {
+        f[16 + 3 * i] = s.headerPalette[i].r;
+        f[17 + 3 * i] = s.headerPalette[i].g;
+        f[18 + 3 * i] = s.headerPalette[i].b;
+    }
+    for (const Bytes &line : s.lines) {
+        Bytes padded = line;
+        padded.resize(std::max(padded.size(), static_cast<size_t>(bytesPerLine)), 0);
+        if (s.encoding == 0)
+            f.insert(f.end(), padded.begin(), padded.end());
+        else
+            pcxRow(f, padded);
+    }
+    f.insert(f.end(), s.trailer.begin(), s.trailer.end());
+    return f;
+}
+
+Bytes pcxPalette(const std::vector<Rgb> &palette)
+{
+    Bytes t{12};
+    for (size_t i = 0; i < 256; ++i) {
+        const Rgb c = i < palette.size() ? palette[i] : Rgb{};
+        t.insert(t.end(), {c.r, c.g, c.b});
+    }
+    return t;
+}
+
+Bytes packedBits(const std::vector<std::uint8_t> &values, unsigned bits)
+{
+    Bytes out((values.size() * bits + 7) / 8, 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const size_t bit = i * bits;
+        out[bit / 8] |= static_cast<std::uint8_t>((values[i] & ((1u << bits) - 1)) << (8 - bits - bit % 8));
+    }
+    return out;
 }
