@@ -72,12 +72,15 @@ fi
 # shared library and minizip, so its own tarball is built as it is.
 lib_version=4.4.3.1
 png_version=1.6.39-2+deb12u5
+png_upstream=${png_version%%-*}
 zlib_version=1:1.2.13.dfsg-1
+zlib_upstream=${zlib_version#*:}
+zlib_upstream=${zlib_upstream%%-*}
 sources=(
   "allegro4.4 allegro4.4_${lib_version}.orig.tar.gz ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4"
-  "libpng1.6=$png_version libpng1.6_1.6.39.orig.tar.gz a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441"
+  "libpng1.6=$png_version libpng1.6_${png_upstream}.orig.tar.gz a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441"
   "libpng1.6=$png_version libpng1.6_${png_version}.debian.tar.xz ab14906eda9fddf14cbb1e589b9ba7439c22e233dc3c5e3cf9356c9625565a82"
-  "zlib=$zlib_version zlib_1.2.13.dfsg.orig.tar.bz2 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1"
+  "zlib=$zlib_version zlib_${zlib_upstream}.orig.tar.bz2 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1"
 )
 
 checksum_ok() { [ -f "$1" ] && echo "$2  $1" | sha256sum --quiet -c - >/dev/null 2>&1; }
@@ -181,14 +184,14 @@ build_libraries() {
   local work prefix
   work=$(mktemp -d)
   prefix=$work/install
-  tar -xjf "$cache/zlib_1.2.13.dfsg.orig.tar.bz2" -C "$work"
-  quietly zlib-build build_zlib "$work/zlib-1.2.13.dfsg" "$prefix"
+  tar -xjf "$cache/zlib_${zlib_upstream}.orig.tar.bz2" -C "$work"
+  quietly zlib-build build_zlib "$work/zlib-$zlib_upstream" "$prefix"
 
-  tar -xzf "$cache/libpng1.6_1.6.39.orig.tar.gz" -C "$work"
-  tar -xJf "$cache/libpng1.6_${png_version}.debian.tar.xz" -C "$work/libpng-1.6.39"
-  quietly libpng-patch apply_patches "$work/libpng-1.6.39"
+  tar -xzf "$cache/libpng1.6_${png_upstream}.orig.tar.gz" -C "$work"
+  tar -xJf "$cache/libpng1.6_${png_version}.debian.tar.xz" -C "$work/libpng-$png_upstream"
+  quietly libpng-patch apply_patches "$work/libpng-$png_upstream"
   local with_zlib=(-DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include")
-  quietly libpng-configure cmake -S "$work/libpng-1.6.39" -B "$work/libpng-build" \
+  quietly libpng-configure cmake -S "$work/libpng-$png_upstream" -B "$work/libpng-build" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF "${with_zlib[@]}"
   quietly libpng-build cmake --build "$work/libpng-build" -j "$jobs"
@@ -206,8 +209,8 @@ build_libraries() {
   # What the zip carries beside the .exe for the libraries linked into it.
   cp "$work/allegro-$lib_version/docs/txt/license.txt" "$prefix/LICENSE.txt"
   mkdir -p "$prefix/licences"
-  cp "$work/libpng-1.6.39/LICENSE" "$prefix/licences/libpng.txt"
-  cp "$work/zlib-1.2.13.dfsg/LICENSE" "$prefix/licences/zlib.txt"
+  cp "$work/libpng-$png_upstream/LICENSE" "$prefix/licences/libpng.txt"
+  cp "$work/zlib-$zlib_upstream/LICENSE" "$prefix/licences/zlib.txt"
   cp "$work/allegro-$lib_version/addons/loadpng/LICENSE.txt" "$prefix/licences/loadpng.txt"
   # Moved in whole, so that a run that stops half way leaves no half library.
   mkdir -p "$cache"
