@@ -10,6 +10,9 @@
 set(SPRITECONV_ZIP_LICENCES
   "LICENSE.txt|${CMAKE_CURRENT_SOURCE_DIR}/LICENSE"
   "LICENSE-allegro.txt|${ALLEGRO_ROOT}/LICENSE.txt"
+  "LICENSE-loadpng.txt|${ALLEGRO_ROOT}/licences/loadpng.txt"
+  "LICENSE-libpng.txt|${ALLEGRO_ROOT}/licences/libpng.txt"
+  "LICENSE-zlib.txt|${ALLEGRO_ROOT}/licences/zlib.txt"
 )
 
 find_program(GROFF groff REQUIRED)

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The Windows build: installs the MinGW-w64 cross compiler and Wine (only
-# what is missing), fetches and checks the Allegro 4 library's source from
-# the system's own package archive (cached), cross-builds it statically,
-# builds build-windows/spriteconv.exe, packs spriteconv-<version>-win64.zip,
-# then runs the black-box tests against the .exe under Wine.
+# what is missing), fetches and checks the sources of the Allegro 4 library
+# (with its PNG add-on, loadpng), libpng and zlib from the system's own
+# package archive (cached), cross-builds them statically, builds
+# build-windows/spriteconv.exe, packs spriteconv-<version>-win64.zip, then
+# runs the black-box tests against the .exe under Wine.
 #
 #   scripts/windows.sh            everything above
 #   scripts/windows.sh --no-tests the .exe and the zip only
 #   scripts/windows.sh -- ARGS    extra ctest arguments (for instance -R dialogue)
 #
-# SPRITECONV_CACHE (default ~/.cache/spriteconv) keeps the library's source
-# tarball, the library built from it and the Wine prefix between runs and
+# SPRITECONV_CACHE (default ~/.cache/spriteconv) keeps the source tarballs,
+# the libraries built from them and the Wine prefix between runs and
 # between clones (CI may keep that folder from one run to the next);
 # SPRITECONV_WINEPREFIX names another Wine prefix for the tests.
 set -euo pipefail
@@ -51,7 +52,7 @@ elapsed() { echo "$(( $(date +%s) - started ))s"; }
 started=$(date +%s)
 
 # --- tools --------------------------------------------------------------
-packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine cmake make groff-base unzip ca-certificates)
+packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine cmake make groff-base unzip ca-certificates patch xz-utils bzip2)
 [ "$run_tests" -eq 0 ] || packages+=(g++ pkg-config liballegro4-dev libgtest-dev)
 missing=()
 for p in "${packages[@]}"; do
@@ -64,16 +65,28 @@ if [ ${#missing[@]} -gt 0 ]; then
   quietly apt-install $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# --- the library's source -----------------------------------------------
+# --- the sources ------------------------------------------------------------
+# Each file: the source package it comes from (with the version where the
+# newest cannot be fetched whole), its name and its SHA-256. libpng is built
+# with Debian's patches (its security fixes); zlib's two concern only its
+# shared library and minizip, so its own tarball is built as it is.
 lib_version=4.4.3.1
-tarball_name=allegro4.4_${lib_version}.orig.tar.gz
-tarball_sha256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
-tarball=$cache/$tarball_name
+png_version=1.6.39-2+deb12u5
+png_upstream=${png_version%%-*}
+zlib_version=1:1.2.13.dfsg-1
+zlib_upstream=${zlib_version#*:}
+zlib_upstream=${zlib_upstream%%-*}
+sources=(
+  "allegro4.4 allegro4.4_${lib_version}.orig.tar.gz ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4"
+  "libpng1.6=$png_version libpng1.6_${png_upstream}.orig.tar.gz a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441"
+  "libpng1.6=$png_version libpng1.6_${png_version}.debian.tar.xz ab14906eda9fddf14cbb1e589b9ba7439c22e233dc3c5e3cf9356c9625565a82"
+  "zlib=$zlib_version zlib_${zlib_upstream}.orig.tar.bz2 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1"
+)
 
-checksum_ok() { [ -f "$1" ] && echo "$tarball_sha256  $1" | sha256sum --quiet -c - >/dev/null 2>&1; }
+checksum_ok() { [ -f "$1" ] && echo "$2  $1" | sha256sum --quiet -c - >/dev/null 2>&1; }
 
 # The system's own archive entries, turned into deb-src entries in a private
-# list, so that apt-get fetches the source package without any change to the
+# list, so that apt-get fetches the source packages without any change to the
 # system's apt configuration or state.
 private_source_list() {
   local dir=$1 f
@@ -88,9 +101,16 @@ private_source_list() {
   done
 }
 
-fetch_source() {
-  checksum_ok "$tarball" && return 0
-  say "fetching the library's source package"
+# Fetches into the cache every source file not already there with its
+# checksum, with one look at the archive for all of them.
+fetch_sources() {
+  local entry package name sha wanted=()
+  for entry in "${sources[@]}"; do
+    read -r package name sha <<<"$entry"
+    checksum_ok "$cache/$name" "$sha" || wanted+=("$entry")
+  done
+  [ ${#wanted[@]} -gt 0 ] || return 0
+  say "fetching the source packages"
   mkdir -p "$cache"
   local work
   work=$(mktemp -d)
@@ -99,48 +119,112 @@ fetch_source() {
   local apt=(apt-get -q -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/parts"
              -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o "APT::Sandbox::User=$(id -un)")
   "${apt[@]}" update > "$logs/source-fetch.log" 2>&1 || say "some source lists could not be fetched"
-  # The archive may lack the packaging tarball, so apt-get can fail after the
-  # upstream tarball has arrived: its checksum is what counts.
-  (cd "$work/download" && "${apt[@]}" source --download-only allegro4.4 >> "$logs/source-fetch.log" 2>&1) || true
-  if ! checksum_ok "$work/download/$tarball_name"; then
-    tail -20 "$logs/source-fetch.log" >&2
-    say "could not fetch $tarball_name with SHA-256 $tarball_sha256"
-    rm -rf "$work"
-    exit 1
-  fi
-  mv "$work/download/$tarball_name" "$tarball"
+  local packages=()
+  for entry in "${wanted[@]}"; do
+    read -r package name sha <<<"$entry"
+    [[ " ${packages[*]-} " == *" $package "* ]] || packages+=("$package")
+  done
+  # The archive may lack a package's other files (its packaging tarball, or a
+  # security update's files), so apt-get can fail after the tarballs needed
+  # have arrived: their checksums are what count.
+  for package in "${packages[@]}"; do
+    (cd "$work/download" && "${apt[@]}" source --download-only "$package" >> "$logs/source-fetch.log" 2>&1) || true
+  done
+  for entry in "${wanted[@]}"; do
+    read -r package name sha <<<"$entry"
+    if ! checksum_ok "$work/download/$name" "$sha"; then
+      tail -20 "$logs/source-fetch.log" >&2
+      say "could not fetch $name ($package) with SHA-256 $sha"
+      rm -rf "$work"
+      exit 1
+    fi
+    mv "$work/download/$name" "$cache/$name"
+  done
   rm -rf "$work"
 }
 
-# --- the library, cross-built once per compiler version and kept in the cache
+# --- the libraries, cross-built once per compiler version and kept in the cache
+# One folder holds them all (include/, lib/, their licences); its name says what
+# is in it, so that a library built before loadpng was is never taken for one.
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-allegro=$cache/allegro-$lib_version-mingw-w64-$(x86_64-w64-mingw32-gcc -dumpfullversion)
-build_library() {
-  [ -f "$allegro/lib/liballeg.a" ] && return 0
-  fetch_source
-  say "building the Allegro $lib_version library for Windows"
-  local work
+target_gcc=x86_64-w64-mingw32-gcc
+allegro=$cache/allegro-$lib_version-loadpng-libpng-$png_version-zlib-${zlib_version#*:}-mingw-w64-$($target_gcc -dumpfullversion)
+libraries_built() {
+  local f
+  for f in liballeg.a libloadpng.a libpng16.a libz.a; do [ -f "$allegro/lib/$f" ] || return 1; done
+}
+
+# zlib's own build files make a shared library too; the static one is its
+# library sources compiled and archived, as its plain makefiles do.
+# shellcheck disable=SC2317 # run through quietly
+build_zlib() {
+  local src=$1 prefix=$2 f
+  mkdir -p "$prefix/include" "$prefix/lib" "$src/objects"
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
+    $target_gcc -O2 -c "$src/$f.c" -o "$src/objects/$f.o" || return 1
+  done
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$src"/objects/*.o &&
+    cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+}
+
+# Debian's patch series, in its order (commented-out entries stay out).
+# shellcheck disable=SC2317 # run through quietly
+apply_patches() {
+  local src=$1 patch options
+  sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$src/debian/patches/series" | while read -r patch options; do
+    # shellcheck disable=SC2086 # the series' options are words
+    patch -d "$src" -p1 -s -f --no-backup-if-mismatch $options < "$src/debian/patches/$patch" || return 1
+  done
+}
+
+build_libraries() {
+  libraries_built && return 0
+  fetch_sources
+  say "building zlib, libpng and the Allegro $lib_version library with loadpng for Windows"
+  local work prefix
   work=$(mktemp -d)
-  tar -xzf "$tarball" -C "$work"
+  prefix=$work/install
+  tar -xjf "$cache/zlib_${zlib_upstream}.orig.tar.bz2" -C "$work"
+  quietly zlib-build build_zlib "$work/zlib-$zlib_upstream" "$prefix"
+
+  tar -xzf "$cache/libpng1.6_${png_upstream}.orig.tar.gz" -C "$work"
+  tar -xJf "$cache/libpng1.6_${png_version}.debian.tar.xz" -C "$work/libpng-$png_upstream"
+  quietly libpng-patch apply_patches "$work/libpng-$png_upstream"
+  local with_zlib=(-DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include")
+  quietly libpng-configure cmake -S "$work/libpng-$png_upstream" -B "$work/libpng-build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF "${with_zlib[@]}"
+  quietly libpng-build cmake --build "$work/libpng-build" -j "$jobs"
+  quietly libpng-install cmake --install "$work/libpng-build"
+
+  tar -xzf "$cache/allegro4.4_${lib_version}.orig.tar.gz" -C "$work"
   quietly allegro-configure cmake -S "$work/allegro-$lib_version" -B "$work/build" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/install" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DSHARED=OFF -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_ALLEGROGL=OFF \
-    -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_DOCS=OFF
+    -DWANT_LOADPNG=ON -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_DOCS=OFF \
+    -DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include" "${with_zlib[@]}"
   quietly allegro-build cmake --build "$work/build" -j "$jobs"
   quietly allegro-install cmake --install "$work/build"
+
+  # What the zip carries beside the .exe for the libraries linked into it.
+  cp "$work/allegro-$lib_version/docs/txt/license.txt" "$prefix/LICENSE.txt"
+  mkdir -p "$prefix/licences"
+  cp "$work/libpng-$png_upstream/LICENSE" "$prefix/licences/libpng.txt"
+  cp "$work/zlib-$zlib_upstream/LICENSE" "$prefix/licences/zlib.txt"
+  cp "$work/allegro-$lib_version/addons/loadpng/LICENSE.txt" "$prefix/licences/loadpng.txt"
   # Moved in whole, so that a run that stops half way leaves no half library.
   mkdir -p "$cache"
-  mv -T "$work/install" "$allegro" 2>/dev/null || [ -f "$allegro/lib/liballeg.a" ]
+  mv -T "$prefix" "$allegro" 2>/dev/null || libraries_built
   rm -rf "$work"
 }
-build_library
+build_libraries
 
 # The .exe holds the library, so the zip carries the library's licence, kept
 # beside it from the same checked source (libraries cached before the zip
 # carried it get it here).
 if [ ! -f "$allegro/LICENSE.txt" ]; then
-  fetch_source
-  tar -xzOf "$tarball" "allegro-$lib_version/docs/txt/license.txt" > "$allegro/LICENSE.txt.$$"
+  fetch_sources
+  tar -xzOf "$cache/allegro4.4_${lib_version}.orig.tar.gz" "allegro-$lib_version/docs/txt/license.txt" > "$allegro/LICENSE.txt.$$"
   mv -f "$allegro/LICENSE.txt.$$" "$allegro/LICENSE.txt"
 fi
 
@@ -174,7 +258,7 @@ quietly host-configure cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON \
 # Only the programs the Windows tests run.
 quietly host-build cmake --build "$host" -j "$jobs" --target \
   dialogue_test filelist_test damaged_frames_test other_formats_test windows_test \
-  outputs_test usage_test foreign_names_test own_colours_test
+  outputs_test usage_test foreign_names_test png_test own_colours_test
 cd "$host"
 status=0
 ctest -L windows --output-on-failure -j "$jobs" ${ctest_args[@]+"${ctest_args[@]}"} || status=$?

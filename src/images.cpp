@@ -2,21 +2,26 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
+#include <loadpng.h>
+
+#include "bmp_png.h"
 #include "bmp_reader.h"
 #include "memfile.h"
 #include "pcx_reader.h"
 #include "platform.h"
+#include "png_reader.h"
 #include "reader_limits.h"
 #include "tga_reader.h"
 
 namespace {
 
-enum class Format { bmp, tga, pcx, lbm, other };
+enum class Format { bmp, tga, pcx, png, lbm, other };
 
 // The text after the last dot of the last path component, ignoring case,
-// byte for byte: only these four extensions are ever read.
+// byte for byte: only these five extensions are ever read.
 Format formatOf(const std::string &path)
 {
     const std::string::size_type mark = path.find_last_of("./");
@@ -32,6 +37,8 @@ Format formatOf(const std::string &path)
         return Format::tga;
     if (ext == "pcx")
         return Format::pcx;
+    if (ext == "png")
+        return Format::png;
     if (ext == "lbm")
         return Format::lbm;
     return Format::other;
@@ -39,16 +46,34 @@ Format formatOf(const std::string &path)
 
 using Mender = bool (*)(const std::vector<unsigned char> &, std::vector<unsigned char> &);
 using Decoder = BITMAP *(*)(PACKFILE *, RGB *);
+struct Reader {
+    Mender mend;
+    Decoder decode;
+};
+
+BITMAP *decodePng(PACKFILE *pf, RGB *palette)
+{
+    // Pixel values stay as stored, whatever the file or SCREEN_GAMMA says.
+    _png_screen_gamma = 0.0;
+    return load_png_pf(pf, palette);
+}
 
 // Reads the file once, lets our check refuse or mend it, and hands the
-// library only the checked copy: nothing is opened twice.
-BITMAP *loadChecked(const std::string &path, RGB *palette, Mender mend, Decoder decode)
+// library only the checked copy: nothing is opened twice. The first reader
+// whose check accepts the file decodes it.
+BITMAP *loadChecked(const std::string &path, RGB *palette, std::initializer_list<Reader> readers)
 {
     std::vector<unsigned char> file;
     if (!readWholeFile(path, maxFileBytes, file))
         return nullptr;
     std::vector<unsigned char> copy;
-    if (!mend(file, copy))
+    Decoder decode = nullptr;
+    for (const Reader &r : readers)
+        if (r.mend(file, copy)) {
+            decode = r.decode;
+            break;
+        }
+    if (!decode)
         return nullptr;
     file.clear();
     file.shrink_to_fit();
@@ -78,11 +103,13 @@ BITMAP *loadPicture(const std::string &path, RGB *palette)
 {
     switch (formatOf(path)) {
     case Format::bmp:
-        return loadChecked(path, palette, mendBmp, load_bmp_pf);
+        return loadChecked(path, palette, {{mendBmp, load_bmp_pf}, {mendBmpHoldingPng, decodePng}});
     case Format::tga:
-        return loadChecked(path, palette, mendTga, load_tga_pf);
+        return loadChecked(path, palette, {{mendTga, load_tga_pf}});
     case Format::pcx:
-        return loadChecked(path, palette, mendPcx, load_pcx_pf);
+        return loadChecked(path, palette, {{mendPcx, load_pcx_pf}});
+    case Format::png:
+        return loadChecked(path, palette, {{mendPng, decodePng}});
     case Format::lbm:
         // The library's LBM reader overruns its buffers even on valid files
         // and reads only from a path, so it cannot be handed a checked copy.

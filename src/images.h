@@ -17,7 +17,7 @@ void useWorkingDepth();
 void fillWorkingPalette(RGB *palette);
 
 // Null when nothing can be loaded from path: missing, unreadable, not named
-// .bmp, .tga or .pcx (in any case), refused by our checks, or refused by the
+// .bmp, .tga, .pcx or .png (in any case), refused by our checks, or refused by the
 // library.
 BITMAP *loadPicture(const std::string &path, RGB *palette);
 

@@ -11,6 +11,7 @@
 
 #include "in_process.h"
 #include "other_fixture.h"
+#include "png_fixture.h"
 #include "texts.h"
 #include "tool_run.h"
 
@@ -31,6 +32,15 @@ Bytes tga24()
     return makeTga(s);
 }
 
+Bytes png24()
+{
+    PngSpec s;
+    s.width = 2;
+    s.height = 1;
+    s.samples = {9, 8, 7, 6, 5, 4};
+    return makePng(s);
+}
+
 struct ForeignName {
     std::string label;
     std::string name;  // as stored on disk, byte for byte
@@ -46,6 +56,7 @@ std::vector<ForeignName> names()
         {"TgaThenStrayByte", "seg.tga\x80", tga24()},
         {"PcxThenStrayByte", "seg.pcx\x80", pcx},
         {"LbmThenStrayByte", "seg.lbm\x80", lbm},
+        {"PngThenStrayByte", "seg.png\x80", png24()},
         {"OverlongB", "seg.\xC1\xA2mp", bmp},
         {"OverlongT", "seg.\xC1\xB4ga", tga24()},
         {"OverlongL", "seg.\xC1\xAC" "bm", lbm},
@@ -91,6 +102,7 @@ TEST(ForeignNamesControl, ThePicturesLoadUnderTheToolsOwnExtensions)
     EXPECT_TRUE(loadThroughTool(bmp24(2, 1, {{9, 8, 7}, {6, 5, 4}}), "bmp").has_value());
     EXPECT_TRUE(loadThroughTool(tga24(), "tga").has_value());
     EXPECT_TRUE(loadThroughTool(makePcx24(2, 1, {{9, 8, 7}, {6, 5, 4}}), "pcx").has_value());
+    EXPECT_TRUE(loadThroughTool(png24(), "png").has_value());
 }
 
 } // namespace

@@ -49,4 +49,5 @@ gzip -dc "$page" | head -1 | grep -qF "\"spriteconv $version\"" || fail "the man
 
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'liballegro4.4' <<<"$depends" || fail "Depends lacks the library: $depends"
+grep -q 'libloadpng4.4' <<<"$depends" || fail "Depends lacks the PNG add-on: $depends"
 echo "$(basename "$deb"): binary, spriteconv.1.gz (gzip -9n) and copyright inside; version $version; Depends: $depends"

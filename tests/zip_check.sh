@@ -22,6 +22,10 @@ top=$out/$(basename "$zip" .zip)
 for f in spriteconv.exe README.txt README.md spriteconv.txt LICENSE.txt LICENSE-allegro.txt; do
   [ -s "$top/$f" ] || { echo "missing $f in $zip:"; unzip -l "$zip"; exit 1; }
 done
+# The PNG libraries linked into the .exe come with their licences.
+for f in loadpng libpng zlib; do
+  grep -qi copyright "$top/LICENSE-$f.txt" 2>/dev/null || { echo "missing LICENSE-$f.txt in $zip:"; unzip -l "$zip"; exit 1; }
+done
 headers=$(x86_64-w64-mingw32-objdump -p "$top/spriteconv.exe")
 grep -q 'file format pei-x86-64' <<<"$headers" || { echo "not a 64-bit Windows program"; exit 1; }
 # A console program: cmd.exe waits for it and shows what it prints.

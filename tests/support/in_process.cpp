@@ -75,13 +75,14 @@ ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width,
 namespace {
 
 // The same verdict from the program under test, in file-list mode: the row's
-// file is src/fixture.<ext>; loaded, it becomes temp/fixture.<ext>.bmp.
+// file is src/fixture.<ext>; loaded, it becomes temp/fixture.<ext>.bmp. An
+// extension may hold any byte, so the name is handed over as the host spells it.
 ::testing::AssertionResult programGivesVerdict(const ReaderVerdict &row)
 {
     TempDir dir;
     const std::string name = "fixture." + row.ext;
-    writeFile(dir / ("src/" + name), row.file);
-    const RunResult r = runTool(dir.path(), {"src/", name}, "");
+    writeFile(dir / ("src/" + hostName(name)), row.file);
+    const RunResult r = runTool(dir.path(), {"src/", hostName(name)}, "");
     if (!row.loads) {
         if (r.status != 255 || r.out != nl("\n\nsrc/" + name + ".bmp not found.\n\n"))
             return ::testing::AssertionFailure() << "expected a refusal, got status " << r.status << " and "
@@ -91,7 +92,7 @@ namespace {
     if (r.status != 0 || !r.out.empty())
         return ::testing::AssertionFailure() << "expected it to load, got status " << r.status << " and "
                                              << ::testing::PrintToString(r.out);
-    return outputIs(dir / ("temp/" + name + ".bmp"), row.width, row.height, row.pixels);
+    return outputIs(dir / ("temp/" + hostName(name) + ".bmp"), row.width, row.height, row.pixels);
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+// Writes the fuzzer's seeds: a small valid PNG of every colour type and bit
+// depth, interlaced and not, a palette picture with tRNS, and a BMP holding
+// a PNG. Built with the fuzzing harness.
+#include <fstream>
+#include <string>
+
+#include "png_fixture.h"
+
+namespace {
+
+void save(const std::string &path, const Bytes &bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+PngSpec picture(std::uint8_t type, std::uint8_t depth, bool adam7)
+{
+    PngSpec s;
+    s.width = 5;
+    s.height = 4;
+    s.colourType = type;
+    s.depth = depth;
+    s.interlace = adam7 ? 1 : 0;
+    const unsigned channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+    for (unsigned i = 0; i < s.width * s.height * channels; ++i)
+        s.samples.push_back(static_cast<std::uint16_t>((i * 40503u) % (1u << depth)));
+    if (type == 3)
+        for (unsigned i = 0; i < (1u << depth); ++i)
+            s.palette.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13), static_cast<std::uint8_t>(i * 29)});
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string dir = argc > 1 ? argv[1] : ".";
+    const std::pair<std::uint8_t, std::vector<std::uint8_t>> allowed[] = {
+        {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    for (const auto &[type, depths] : allowed)
+        for (std::uint8_t depth : depths)
+            for (bool adam7 : {false, true})
+                save(dir + "/type" + std::to_string(type) + "-" + std::to_string(depth) + (adam7 ? "-adam7" : "") + ".png",
+                     makePng(picture(type, depth, adam7)));
+    PngSpec keyed = picture(3, 4, false);
+    keyed.trns = {0, 128, 255};
+    save(dir + "/palette-trns.png", makePng(keyed));
+
+    const Bytes png = makePng(picture(2, 8, false));
+    BmpSpec b;
+    b.width = 5;
+    b.height = 4;
+    b.bitCount = 0;
+    b.compression = 5;
+    b.data = png;
+    save(dir + "/bmp-holding-png.bmp", makeBmp(b));
+    return 0;
+}

@@ -1,0 +1,138 @@
+// Coverage-guided fuzzing of the PNG path: each input goes through the
+// tool's own loading path (our check, then the library's PNG add-on on the
+// checked copy) as a file named .png, or .bmp when it starts with "BM", so
+// that BMPs holding a PNG are reached too. Built only on request
+// (-DSPRITECONV_FUZZ=ON with afl++'s compilers; fuzz/run drives it).
+//
+// Almost every mutation of a chunk breaks its CRC, which our check refuses
+// first; so inputs of odd length get every CRC mended before they are
+// loaded, and inputs of even length are loaded as they are.
+//
+// Under afl-fuzz it runs in persistent mode, many inputs per process. Built
+// without afl++, or given files as arguments, it loads each file once, so
+// that crashes can be replayed under a debugger or valgrind.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include "images.h"
+
+#ifndef __AFL_FUZZ_TESTCASE_LEN
+// Without afl++: one input from standard input.
+static unsigned char fuzzBuffer[1 << 20];
+static ssize_t fuzzLength;
+#define __AFL_FUZZ_INIT() void afl_unused()
+#define __AFL_FUZZ_TESTCASE_BUF fuzzBuffer
+#define __AFL_FUZZ_TESTCASE_LEN fuzzLength
+#define __AFL_INIT() (fuzzLength = read(0, fuzzBuffer, sizeof fuzzBuffer))
+#define __AFL_LOOP(n) (fuzzRuns++ == 0)
+static int fuzzRuns;
+#endif
+
+__AFL_FUZZ_INIT();
+
+namespace {
+
+bool writeInput(const std::string &path, const unsigned char *data, std::size_t size)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && written;
+}
+
+std::uint32_t be32(const unsigned char *p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// Gives every whole chunk after the first PNG signature its right CRC.
+void mendCrcs(std::vector<unsigned char> &bytes)
+{
+    static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size() && std::memcmp(bytes.data() + at, signature, 8) != 0)
+        ++at;
+    for (at += 8; at + 12 <= bytes.size();) {
+        const std::uint32_t length = be32(bytes.data() + at);
+        if (length > bytes.size() - at - 12)
+            break;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data() + at + 4, static_cast<uInt>(4 + length));
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 8 + length + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+        at += 12 + std::size_t(length);
+    }
+}
+
+// The tool reads files by name, so each input becomes one in a private folder.
+struct Inputs {
+    std::string png, bmp;
+};
+
+void loadOnce(const Inputs &in, const unsigned char *data, std::size_t size)
+{
+    const std::string &path = size >= 2 && data[0] == 'B' && data[1] == 'M' ? in.bmp : in.png;
+    static std::vector<unsigned char> mended;
+    if (size % 2 == 1) {
+        mended.assign(data, data + size);
+        mendCrcs(mended);
+        data = mended.data();
+    }
+    if (!writeInput(path, data, size))
+        return;
+    RGB palette[PAL_SIZE];
+    fillWorkingPalette(palette);
+    if (BITMAP *picture = loadPicture(path, palette))
+        releasePicture(picture);
+}
+
+std::vector<unsigned char> readInput(const char *path)
+{
+    std::vector<unsigned char> bytes;
+    if (FILE *f = std::fopen(path, "rb")) {
+        unsigned char block[65536];
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            bytes.insert(bytes.end(), block, block + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!startImageLibrary())
+        return 1;
+    useWorkingDepth();
+    char folder[] = "/tmp/png_fuzz.XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    const Inputs in{std::string(folder) + "/input.png", std::string(folder) + "/input.bmp"};
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i) {
+            const std::vector<unsigned char> bytes = readInput(argv[i]);
+            loadOnce(in, bytes.data(), bytes.size());
+        }
+    } else {
+        __AFL_INIT();
+        unsigned char *data = __AFL_FUZZ_TESTCASE_BUF;
+        while (__AFL_LOOP(10000)) {
+            const long length = __AFL_FUZZ_TESTCASE_LEN;
+            loadOnce(in, data, length < 0 ? 0 : static_cast<std::size_t>(length));
+        }
+    }
+    unlink(in.png.c_str());
+    unlink(in.bmp.c_str());
+    rmdir(folder);
+    return 0;
+}

@@ -1,0 +1,15 @@
+// A BMP whose pixel data is a whole PNG file (compression 5 in a Windows
+// header of 40, 52, 56, 108 or 124 bytes): the PNG goes through the PNG check
+// (png_reader.h) and on to the PNG decoder.
+//
+// Refuses a file that is not such a BMP, a height that is not positive (such
+// pictures cannot be stored top-down), a pixel data offset inside the headers
+// or past the end of the file, and a PNG whose width and height are not the
+// BMP header's. The PNG runs from the offset to the end of the file; the
+// header's image size is not needed, as the PNG ends itself.
+#pragma once
+
+#include <vector>
+
+// False when the file is refused; otherwise copy holds the checked PNG.
+bool mendBmpHoldingPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);

@@ -1,0 +1,363 @@
+#include "png_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "reader_limits.h"
+
+namespace {
+
+const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+// libpng's own limit, built in (the add-on never lets us set one); past it
+// libpng warns on standard error before it refuses.
+constexpr std::uint32_t libpngMaxWidth = 1000000;
+
+// Well under libpng's own limit on one chunk (8,000,000 bytes or more).
+constexpr std::size_t copyChunkBytes = std::size_t(1) << 20;
+
+constexpr std::uint32_t maxChunkLength = 0x7FFFFFFF;
+
+enum ColourType : unsigned { grey = 0, rgb = 2, palette = 3, greyAlpha = 4, rgba = 6 };
+
+struct Header {
+    std::uint32_t width = 0, height = 0;  // pixels
+    unsigned depth = 0;                   // bits per sample (per index for palette pictures)
+    unsigned colourType = 0;
+    bool interlaced = false;              // Adam7
+};
+
+struct Span {
+    const unsigned char *data;
+    std::size_t size;
+};
+
+std::uint32_t readBe32(const unsigned char *p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+void putBe32(std::vector<unsigned char> &v, std::uint32_t x)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        v.push_back(static_cast<unsigned char>(x >> shift));
+}
+
+bool isType(const unsigned char *type, const char *name) { return std::memcmp(type, name, 4) == 0; }
+
+bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The CRC covers the type and the data.
+std::uint32_t chunkCrc(const unsigned char *type, std::size_t length)
+{
+    return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(4 + length)));
+}
+
+bool crcMatches(const unsigned char *type, std::uint32_t length)
+{
+    return chunkCrc(type, length) == readBe32(type + 4 + length);
+}
+
+void putChunk(std::vector<unsigned char> &out, const char *type, const unsigned char *data, std::size_t length)
+{
+    putBe32(out, static_cast<std::uint32_t>(length));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (length > 0)
+        out.insert(out.end(), data, data + length);
+    putBe32(out, chunkCrc(out.data() + start, length));
+}
+
+unsigned channelsOf(unsigned colourType)
+{
+    switch (colourType) {
+    case grey:
+    case palette:
+        return 1;
+    case greyAlpha:
+        return 2;
+    case rgb:
+        return 3;
+    case rgba:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+bool depthFits(unsigned colourType, unsigned depth)
+{
+    switch (colourType) {
+    case grey:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case palette:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case rgb:
+    case greyAlpha:
+    case rgba:
+        return depth == 8 || depth == 16;
+    default:
+        return false;
+    }
+}
+
+bool parseHeader(const unsigned char *data, Header &h)
+{
+    h.width = readBe32(data);
+    h.height = readBe32(data + 4);
+    h.depth = data[8];
+    h.colourType = data[9];
+    const unsigned compression = data[10], filter = data[11], interlace = data[12];
+    h.interlaced = interlace == 1;
+    if (h.width > maxChunkLength || h.height > maxChunkLength || h.width > libpngMaxWidth)
+        return false;
+    if (!pictureFits(h.width, h.height))
+        return false;
+    return depthFits(h.colourType, h.depth) && compression == 0 && filter == 0 && interlace <= 1;
+}
+
+// One pass of the picture's rows as stored: each row is a filter byte and
+// its packed samples.
+struct Pass {
+    std::uint64_t rows = 0;
+    std::uint64_t rowBytes = 0;  // with the filter byte
+};
+
+std::vector<Pass> passesOf(const Header &h)
+{
+    const std::uint64_t bitsPerPixel = std::uint64_t(channelsOf(h.colourType)) * h.depth;
+    auto pass = [&](std::uint64_t width, std::uint64_t height) {
+        Pass p;
+        if (width > 0 && height > 0) {
+            p.rows = height;
+            p.rowBytes = 1 + (width * bitsPerPixel + 7) / 8;
+        }
+        return p;
+    };
+    if (!h.interlaced)
+        return {pass(h.width, h.height)};
+    // Adam7: the first column and row of each pass, and its steps.
+    static const unsigned adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::vector<Pass> passes;
+    for (const auto &a : adam7) {
+        const std::uint64_t w = h.width > a[0] ? (h.width - a[0] + a[2] - 1) / a[2] : 0;
+        const std::uint64_t ht = h.height > a[1] ? (h.height - a[1] + a[3] - 1) / a[3] : 0;
+        passes.push_back(pass(w, ht));
+    }
+    return passes;
+}
+
+// Walks the inflated bytes row by row, checking every filter byte.
+struct RowWalk {
+    std::vector<Pass> passes;
+    std::size_t pass = 0;
+    std::uint64_t rowsLeft = 0;  // in the current pass, the current row included
+    std::uint64_t bytesLeft = 0; // in the current row; 0 at a row start
+
+    bool done() const { return pass == passes.size(); }
+
+    void skipEmptyPasses()
+    {
+        while (pass < passes.size() && passes[pass].rows == 0)
+            ++pass;
+        if (pass < passes.size())
+            rowsLeft = passes[pass].rows;
+    }
+
+    // False when a row starts with an unknown filter or the bytes run past the picture.
+    bool take(const unsigned char *p, std::size_t n)
+    {
+        while (n > 0) {
+            if (done())
+                return false;
+            if (bytesLeft == 0) {
+                if (*p > 4)
+                    return false;
+                bytesLeft = passes[pass].rowBytes;
+            }
+            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(bytesLeft, n));
+            bytesLeft -= step;
+            p += step;
+            n -= step;
+            if (bytesLeft == 0 && --rowsLeft == 0) {
+                ++pass;
+                skipEmptyPasses();
+            }
+        }
+        return true;
+    }
+};
+
+// True when the image data is one whole zlib stream of exactly the rows the
+// header implies; used is then the length of the stream, without anything
+// stored after its end.
+bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &used)
+{
+    RowWalk walk;
+    walk.passes = passesOf(h);
+    walk.skipEmptyPasses();
+    z_stream z{};
+    if (inflateInit2(&z, 0) != Z_OK)  // 0: the window size the stream states
+        return false;
+    unsigned char buffer[32 * 1024];
+    bool ended = false, fits = true;
+    used = 0;
+    for (const Span &s : data) {
+        z.next_in = const_cast<unsigned char *>(s.data);
+        z.avail_in = static_cast<uInt>(s.size);
+        while (fits && !ended && z.avail_in > 0) {
+            z.next_out = buffer;
+            z.avail_out = sizeof buffer;
+            const int status = inflate(&z, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END) {
+                fits = false;
+                break;
+            }
+            fits = walk.take(buffer, sizeof buffer - z.avail_out);
+            ended = status == Z_STREAM_END;
+        }
+        used += s.size - z.avail_in;
+        if (!fits || ended)
+            break;
+    }
+    // A stream that has consumed all its input may still hold output.
+    while (fits && !ended) {
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        const int status = inflate(&z, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        fits = walk.take(buffer, sizeof buffer - z.avail_out);
+        ended = status == Z_STREAM_END;
+        if (status == Z_OK && z.avail_out == sizeof buffer)
+            break;  // no progress: the stream is cut short
+    }
+    inflateEnd(&z);
+    return fits && ended && walk.done();
+}
+
+} // namespace
+
+bool mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsigned char> &copy, std::uint32_t &width,
+                  std::uint32_t &height)
+{
+    if (size < sizeof signature + 12 + 13 || std::memcmp(data, signature, sizeof signature) != 0)
+        return false;
+    const unsigned char *p = data + sizeof signature;
+    const unsigned char *end = data + size;
+    if (readBe32(p) != 13 || !isType(p + 4, "IHDR") || !crcMatches(p + 4, 13))
+        return false;
+    Header h;
+    if (!parseHeader(p + 8, h))
+        return false;
+    const unsigned char *ihdr = p;
+    p += 12 + 13;
+
+    const unsigned char *plte = nullptr, *trns = nullptr;
+    std::size_t plteEntries = 0, trnsLength = 0;
+    unsigned plteCount = 0;
+    std::vector<Span> imageData;
+    bool afterImageData = false;
+    // A chunk that does not fit in what is left ends the walk, as the end of the file does.
+    while (static_cast<std::size_t>(end - p) >= 12) {
+        const std::uint32_t length = readBe32(p);
+        const unsigned char *type = p + 4;
+        if (length > maxChunkLength)
+            return false;
+        if (!isLetter(type[0]) || !isLetter(type[1]) || !isLetter(type[2]) || !isLetter(type[3]))
+            return false;
+        if (static_cast<std::size_t>(end - p) - 12 < length)
+            break;
+        const unsigned char *body = p + 8;
+        p += 12 + std::size_t(length);
+        if (isType(type, "IEND"))
+            break;
+        if (isType(type, "IDAT")) {
+            // The image data is one run of IDAT chunks; libpng reads no later one.
+            if (afterImageData)
+                continue;
+            if ((h.colourType == palette && !plte) || !crcMatches(type, length))
+                return false;
+            imageData.push_back({body, length});
+            continue;
+        }
+        if (!imageData.empty())
+            afterImageData = true;
+        if (isType(type, "PLTE")) {
+            if (++plteCount > 1)
+                return false;
+            if (h.colourType != palette)
+                continue;  // only a suggestion for true-colour pictures
+            if (!imageData.empty() || length == 0 || length > 3 * 256 || length % 3 != 0 || !crcMatches(type, length))
+                return false;
+            plte = body;
+            // libpng keeps only the entries the bit depth can name.
+            plteEntries = std::min<std::size_t>(length / 3, std::size_t(1) << h.depth);
+            continue;
+        }
+        if (isType(type, "tRNS")) {
+            // Only a palette picture's tRNS reaches a pixel (the add-on then
+            // reads its palette at full precision); libpng ignores a tRNS that
+            // is out of place, repeated or of the wrong length.
+            if (h.colourType == palette && plte && !trns && imageData.empty() && length >= 1 && length <= plteEntries &&
+                crcMatches(type, length)) {
+                trns = body;
+                trnsLength = length;
+            }
+            continue;
+        }
+        if (!(type[0] & 0x20))
+            return false;  // an unknown critical chunk
+    }
+    if (imageData.empty())
+        return false;
+    std::size_t used = 0;
+    if (!imageDataFits(imageData, h, used))
+        return false;
+
+    std::size_t paletteBytes = h.colourType == palette ? 3 * (std::size_t(1) << h.depth) : 0;
+    copy.clear();
+    copy.reserve(sizeof signature + 25 + 12 + paletteBytes + 12 + trnsLength + used + 12 * (used / copyChunkBytes + 2));
+    copy.insert(copy.end(), signature, signature + sizeof signature);
+    copy.insert(copy.end(), ihdr, ihdr + 25);
+    if (h.colourType == palette) {
+        // Indices past the file's palette show black, as the add-on pads
+        // its palette; libpng would warn about them on standard error.
+        std::vector<unsigned char> entries(paletteBytes, 0);
+        std::memcpy(entries.data(), plte, 3 * plteEntries);
+        putChunk(copy, "PLTE", entries.data(), entries.size());
+    }
+    if (trns)
+        putChunk(copy, "tRNS", trns, trnsLength);
+    std::vector<unsigned char> stream;
+    for (const Span &s : imageData) {
+        const std::size_t take = std::min(s.size, used);
+        for (std::size_t done = 0; done < take;) {
+            // Chunks of the copy may straddle the file's, so build each whole.
+            const std::size_t room = copyChunkBytes - stream.size();
+            const std::size_t n = std::min(room, take - done);
+            stream.insert(stream.end(), s.data + done, s.data + done + n);
+            done += n;
+            if (stream.size() == copyChunkBytes) {
+                putChunk(copy, "IDAT", stream.data(), stream.size());
+                stream.clear();
+            }
+        }
+        used -= take;
+    }
+    if (!stream.empty())
+        putChunk(copy, "IDAT", stream.data(), stream.size());
+    putChunk(copy, "IEND", nullptr, 0);
+    width = h.width;
+    height = h.height;
+    return true;
+}
+
+bool mendPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    std::uint32_t width = 0, height = 0;
+    return mendPngBytes(file.data(), file.size(), copy, width, height);
+}

@@ -1,0 +1,546 @@
+// PNG sources: a table of fixtures with their verdicts (every colour type and
+// bit depth, interlaced or not, then each header fault), BMPs that hold a
+// PNG, then the binary converting them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+
+#include <zlib.h>
+
+#include "in_process.h"
+#include "png_fixture.h"
+#include "reader_limits.h"
+#include "texts.h"
+#include "tool_run.h"
+
+namespace {
+
+unsigned channels(std::uint8_t colourType) { return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1; }
+
+std::string typeName(std::uint8_t colourType)
+{
+    switch (colourType) {
+    case 0:
+        return "Grey";
+    case 2:
+        return "Rgb";
+    case 3:
+        return "Palette";
+    case 4:
+        return "GreyAlpha";
+    default:
+        return "Rgba";
+    }
+}
+
+// Samples spread over the whole range of the depth, both ends included.
+std::vector<std::uint16_t> samplesFor(std::uint32_t width, std::uint32_t height, std::uint8_t colourType, unsigned depth)
+{
+    const std::uint32_t top = (1u << depth) - 1;
+    std::vector<std::uint16_t> out;
+    const std::uint32_t count = width * height * channels(colourType);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t v = (i * 2654435761u) >> 9;
+        if (i % 11 == 0)
+            v = 0;
+        else if (i % 11 == 5)
+            v = top;
+        out.push_back(static_cast<std::uint16_t>(v % (top + 1)));
+    }
+    return out;
+}
+
+std::vector<Rgb> paletteOf(unsigned entries)
+{
+    std::vector<Rgb> p;
+    for (unsigned i = 0; i < entries; ++i)
+        p.push_back({static_cast<std::uint8_t>(i * 53 + 7), static_cast<std::uint8_t>(255 - i * 29), static_cast<std::uint8_t>(i * 101 + 3)});
+    return p;
+}
+
+// A sample as the add-on hands it on at 8 bits: 16-bit samples lose their low
+// byte, grey below 8 bits is scaled up to the full range.
+std::uint8_t to8(unsigned v, unsigned depth)
+{
+    if (depth == 16)
+        return static_cast<std::uint8_t>(v >> 8);
+    if (depth < 8)
+        return static_cast<std::uint8_t>(v * 255 / ((1u << depth) - 1));
+    return static_cast<std::uint8_t>(v);
+}
+
+// What the tool's working depth shows of each pixel; alpha is dropped.
+std::vector<Rgb> pngShown(const PngSpec &s)
+{
+    const unsigned n = channels(s.colourType);
+    std::vector<Rgb> out;
+    for (std::size_t p = 0; p < std::size_t(s.width) * s.height; ++p) {
+        const std::uint16_t *v = s.samples.data() + p * n;
+        if (s.colourType == 3) {
+            const Rgb c = v[0] < s.palette.size() ? s.palette[v[0]] : Rgb{};
+            // With a tRNS the add-on reads the palette at 8 bits, else at 6.
+            out.push_back(s.trns.empty() ? paletteThrough16(c) : through16(c));
+        } else if (s.colourType == 0 || s.colourType == 4) {
+            const std::uint8_t g = to8(v[0], s.depth);
+            out.push_back(through16({g, g, g}));
+        } else {
+            out.push_back(through16({to8(v[0], s.depth), to8(v[1], s.depth), to8(v[2], s.depth)}));
+        }
+    }
+    return out;
+}
+
+PngSpec picture(std::uint8_t colourType, std::uint8_t depth, bool adam7, std::uint32_t width = 7, std::uint32_t height = 6)
+{
+    PngSpec s;
+    s.width = width;
+    s.height = height;
+    s.colourType = colourType;
+    s.depth = depth;
+    s.interlace = adam7 ? 1 : 0;
+    s.samples = samplesFor(width, height, colourType, depth);
+    if (colourType == 3)
+        s.palette = paletteOf(1u << depth);
+    return s;
+}
+
+PngSpec changed(PngSpec s, const std::function<void(PngSpec &)> &change)
+{
+    change(s);
+    return s;
+}
+
+ReaderVerdict loads(const std::string &name, const PngSpec &s, const std::string &ext = "png")
+{
+    return loadedAs(name, ext, makePng(s), static_cast<int>(s.width), static_cast<int>(s.height), pngShown(s));
+}
+ReaderVerdict loads(const std::string &name, const PngSpec &s, Bytes file)
+{
+    return loadedAs(name, "png", std::move(file), static_cast<int>(s.width), static_cast<int>(s.height), pngShown(s));
+}
+ReaderVerdict refused(const std::string &name, const PngSpec &s) { return refusedAs(name, "png", makePng(s)); }
+ReaderVerdict refused(const std::string &name, Bytes file) { return refusedAs(name, "png", std::move(file)); }
+
+Bytes be32(std::uint32_t x)
+{
+    return {static_cast<std::uint8_t>(x >> 24), static_cast<std::uint8_t>(x >> 16), static_cast<std::uint8_t>(x >> 8),
+            static_cast<std::uint8_t>(x)};
+}
+
+// A file whose IHDR says other sizes than its image data (which is one row
+// of one pixel): only the header is judged here.
+PngSpec claiming(std::uint8_t colourType, std::uint8_t depth, std::uint32_t width, std::uint32_t height)
+{
+    PngSpec s = picture(colourType == 3 || (colourType != 0 && colourType != 2 && colourType != 4 && colourType != 6) ? 3 : colourType,
+                        8, false, 1, 1);
+    s.colourType = colourType;
+    s.depth = depth;
+    s.width = width;
+    s.height = height;
+    s.stream = zlibOf(Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0});
+    return s;
+}
+
+// A whole picture of samples 0, image data and all, wider than libpng's
+// own limit: only that limit refuses it.
+PngSpec tooWideForLibpng()
+{
+    PngSpec s;
+    s.width = 1000001;
+    s.height = 1;
+    s.colourType = 0;
+    s.depth = 1;
+    return s;
+}
+
+struct Depths {
+    std::uint8_t colourType;
+    std::vector<std::uint8_t> depths;
+};
+const std::vector<Depths> allowed = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+
+std::vector<ReaderVerdict> cases()
+{
+    std::vector<ReaderVerdict> t;
+    for (const Depths &d : allowed)
+        for (std::uint8_t depth : d.depths)
+            for (bool adam7 : {false, true})
+                t.push_back(loads(typeName(d.colourType) + std::to_string(depth) + (adam7 ? "Adam7" : ""),
+                                  picture(d.colourType, depth, adam7)));
+    // Adam7 at sizes where some passes are empty.
+    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{1, 1}, {1, 9}, {9, 1}, {3, 3}, {4, 5}})
+        t.push_back(loads("Rgb8Adam7At" + std::to_string(w) + "x" + std::to_string(h), picture(2, 8, true, w, h)));
+
+    // Alpha is dropped: a fully transparent pixel keeps its stored colour.
+    PngSpec clear = picture(6, 8, false, 2, 1);
+    clear.samples = {17, 99, 201, 0, 250, 3, 9, 255};
+    t.push_back(loads("RgbaTransparentKeepsItsColour", clear));
+    t.push_back(loads("Rgba16TransparentKeepsItsColour", changed(clear, [](PngSpec &s) {
+                          s.depth = 16;
+                          s.samples = {0x11FF, 0x6300, 0xC9AB, 0, 0xFA00, 0x0300, 0x0900, 0xFFFF};
+                      })));
+    t.push_back(loads("GreyAlphaTransparentKeepsItsGrey", changed(picture(4, 8, false, 2, 1), [](PngSpec &s) { s.samples = {77, 0, 200, 255}; })));
+    PngSpec keyed = picture(3, 2, false);
+    keyed.trns = {255, 0, 128};  // entry 1 fully transparent, entry 2 half
+    t.push_back(loads("PaletteTrns", keyed));
+    t.push_back(loads("PaletteTrnsAdam7", changed(keyed, [](PngSpec &s) { s.interlace = 1; })));
+    t.push_back(loads("PaletteTrnsFullLength", changed(keyed, [](PngSpec &s) { s.trns = {0, 0, 0, 0}; })));
+    // libpng ignores a tRNS longer than the palette, out of place or repeated.
+    PngSpec shortPalette = changed(keyed, [](PngSpec &s) {
+        s.palette.resize(3);
+        s.trns.clear();
+        s.samples = std::vector<std::uint16_t>(42, 2);
+    });
+    t.push_back(loads("PaletteTrnsLongerThanPaletteIgnored", shortPalette,
+                      makePng(changed(shortPalette, [](PngSpec &s) { s.trns = {0, 0, 0, 0}; }))));
+    t.push_back(loads("PaletteTrnsAfterImageDataIgnored", shortPalette,
+                      makePng(changed(shortPalette, [](PngSpec &s) { s.afterData = {{"tRNS", {0}}}; }))));
+    t.push_back(loads("PaletteTrnsEmptyIgnored", shortPalette,
+                      makePng(changed(shortPalette, [](PngSpec &s) { s.beforeData = {{"tRNS", {}}}; }))));
+    t.push_back(loads("GreyTrns", changed(picture(0, 4, false), [](PngSpec &s) { s.trns = {0, 3}; })));
+    t.push_back(loads("Grey16Trns", changed(picture(0, 16, true), [](PngSpec &s) { s.trns = {0x12, 0x34}; })));
+    t.push_back(loads("RgbTrns", changed(picture(2, 8, false), [](PngSpec &s) { s.trns = {0, 1, 0, 2, 0, 3}; })));
+    t.push_back(loads("RgbTrnsOutOfRange", changed(picture(2, 8, false), [](PngSpec &s) { s.trns = {1, 1, 0, 2, 0, 3}; })));
+    t.push_back(loads("RgbaTrnsIgnored", changed(picture(6, 8, false), [](PngSpec &s) { s.trns = {0, 1, 0, 2, 0, 3}; })));
+
+    // Palettes shorter than the indices, and longer than the depth names.
+    t.push_back(loads("PaletteShorterThanIndicesIsBlack", changed(picture(3, 4, false), [](PngSpec &s) { s.palette.resize(3); })));
+    t.push_back(loads("PaletteShorterThanIndicesWithTrns", changed(picture(3, 4, false), [](PngSpec &s) {
+                          s.palette.resize(3);
+                          s.trns = {0, 0};
+                      })));
+    t.push_back(loads("PaletteOf256At1Bit", changed(picture(3, 1, false), [](PngSpec &s) { s.palette = paletteOf(256); })));
+    t.push_back(loads("PaletteOneEntry", changed(picture(3, 8, false), [](PngSpec &s) { s.palette.resize(1); })));
+    t.push_back(loads("RgbWithSuggestedPalette", changed(picture(2, 8, false), [](PngSpec &s) { s.palette = paletteOf(5); })));
+    t.push_back(loads("GreyWithPalette", changed(picture(0, 8, false), [](PngSpec &s) { s.palette = paletteOf(5); })));
+
+    // Chunks that change no pixel: gamma correction is off, text is text.
+    const Bytes gamma02 = be32(20000);  // would darken or lighten every pixel if applied
+    t.push_back(loads("AncillaryChunksChangeNothing", changed(picture(2, 8, false), [&](PngSpec &s) {
+                          s.beforeData = {{"gAMA", gamma02}, {"sRGB", {0}}, {"tEXt", {'a', 0, 'b'}}, {"iCCP", {'x', 0, 0, 1, 2, 3}},
+                                          {"zTXt", {'a', 0, 0, 9, 9, 9}}, {"prVt", {1, 2, 3}}};
+                          s.afterData = {{"tEXt", {'c', 0, 'd'}}, {"tIME", {7}}};
+                      })));
+    PngSpec plain = picture(2, 8, false);
+    Bytes badAncillaryCrc = makePng(changed(plain, [](PngSpec &s) { s.beforeData = {{"tEXt", {'a', 0, 'b'}}}; }));
+    badAncillaryCrc[8 + 25 + 8 + 3] ^= 1;
+    t.push_back(loads("AncillaryChunkWithBadCrcIgnored", plain, badAncillaryCrc));
+    t.push_back(loads("ImageDataInOneByteChunks", changed(plain, [](PngSpec &s) { s.idatSize = 1; })));
+    t.push_back(loads("ImageDataAfterPaletteInPieces", changed(picture(3, 8, true), [](PngSpec &s) { s.idatSize = 7; })));
+    t.push_back(loads("NoIend", changed(plain, [](PngSpec &s) { s.iend = false; })));
+    Bytes cutAfterData = makePng(changed(plain, [](PngSpec &s) { s.afterData = {{"tEXt", Bytes(40, 'x')}}; }));
+    cutAfterData.resize(cutAfterData.size() - 12 - 30);
+    t.push_back(loads("CutShortAfterTheImageData", plain, cutAfterData));
+    Bytes afterIend = makePng(plain);
+    afterIend.insert(afterIend.end(), {1, 2, 3, 'j', 'u', 'n', 'k'});
+    t.push_back(loads("BytesAfterIend", plain, afterIend));
+    t.push_back(loads("BytesAfterTheStreamLeftOut", changed(plain, [](PngSpec &s) {
+                          s.stream = zlibOf(pngRows(s));
+                          s.stream.insert(s.stream.end(), {0, 0, 0, 0, 9});
+                      })));
+    t.push_back(loads("LaterImageDataIgnored", changed(plain, [](PngSpec &s) {
+                          s.afterData = {{"tEXt", {'a', 0, 'b'}}, {"IDAT", {1, 2, 3}}};
+                      })));
+    t.push_back(loads("StoredBlocks", changed(plain, [](PngSpec &s) {
+                          const Bytes raw = pngRows(s);
+                          s.stream = {0x78, 0x01, 0x01, static_cast<std::uint8_t>(raw.size()), static_cast<std::uint8_t>(raw.size() >> 8),
+                                      static_cast<std::uint8_t>(~raw.size()), static_cast<std::uint8_t>(~raw.size() >> 8)};
+                          s.stream.insert(s.stream.end(), raw.begin(), raw.end());
+                          const uLong adler = adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
+                          const Bytes check = be32(static_cast<std::uint32_t>(adler));
+                          s.stream.insert(s.stream.end(), check.begin(), check.end());
+                      })));
+
+    // Header faults.
+    const Bytes good = makePng(plain);
+    Bytes sig = good;
+    sig[1] = 'Q';
+    t.push_back(refused("NotThePngSignature", sig));
+    t.push_back(refused("SignatureOnly", Bytes(good.begin(), good.begin() + 8)));
+    t.push_back(refused("CutInsideIhdr", Bytes(good.begin(), good.begin() + 30)));
+    Bytes textFirst(good.begin(), good.begin() + 8);
+    const Bytes text = pngChunk("tEXt", {'a', 0, 'b'});
+    textFirst.insert(textFirst.end(), text.begin(), text.end());
+    textFirst.insert(textFirst.end(), good.begin() + 8, good.end());
+    t.push_back(refused("FirstChunkNotIhdr", textFirst));
+    Bytes ihdr12 = good;
+    ihdr12[11] = 12;
+    t.push_back(refused("IhdrOf12Bytes", ihdr12));
+    Bytes ihdrCrc = good;
+    ihdrCrc[8 + 8 + 12] ^= 0x40;
+    t.push_back(refused("IhdrBadCrc", ihdrCrc));
+    t.push_back(refused("WidthZero", changed(plain, [](PngSpec &s) { s.width = 0; })));
+    t.push_back(refused("HeightZero", changed(plain, [](PngSpec &s) { s.height = 0; })));
+    t.push_back(refused("WidthOver2To31", claiming(2, 8, 0x80000000u, 1)));
+    t.push_back(refused("HeightOver2To31", claiming(2, 8, 1, 0x80000000u)));
+    t.push_back(refused("WidthOverLibpngLimit", tooWideForLibpng()));
+    t.push_back(refused("PixelsJustOverLimit", claiming(0, 1, 8193, 8192)));
+    t.push_back(refused("RowsJustOverLimit", claiming(0, 1, 1, 65537)));
+    for (const auto &[type, depth] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
+             {0, 0}, {0, 3}, {0, 32}, {2, 1}, {2, 4}, {3, 16}, {3, 3}, {4, 4}, {4, 1}, {6, 1}, {6, 4}, {6, 32}})
+        t.push_back(refused(typeName(type) + "AtDepth" + std::to_string(depth), claiming(type, depth, 1, 1)));
+    for (std::uint8_t type : {1, 5, 7, 8, 255})
+        t.push_back(refused("ColourType" + std::to_string(type), claiming(type, 8, 1, 1)));
+    t.push_back(refused("CompressionMethod1", changed(plain, [](PngSpec &s) { s.compression = 1; })));
+    t.push_back(refused("FilterMethod1", changed(plain, [](PngSpec &s) { s.filter = 1; })));
+    t.push_back(refused("FilterMethod64", changed(plain, [](PngSpec &s) { s.filter = 64; })));
+    t.push_back(refused("InterlaceMethod2", changed(plain, [](PngSpec &s) { s.interlace = 2; })));
+
+    // Chunk faults.
+    t.push_back(refused("NoImageData", Bytes(good.begin(), good.begin() + 33)));
+    PngSpec pal = picture(3, 4, false);
+    t.push_back(refused("PaletteMissing", changed(pal, [](PngSpec &s) { s.palette.clear(); })));
+    t.push_back(refused("PaletteAfterImageData", changed(pal, [](PngSpec &s) {
+                            Bytes plte;
+                            for (const Rgb &c : s.palette)
+                                plte.insert(plte.end(), {c.r, c.g, c.b});
+                            s.palette.clear();
+                            s.afterData = {{"PLTE", plte}};
+                        })));
+    t.push_back(refused("PaletteEmpty", changed(pal, [](PngSpec &s) {
+                            s.palette.clear();
+                            s.beforeData = {{"PLTE", {}}};
+                        })));
+    t.push_back(refused("PaletteNotWholeEntries", changed(pal, [](PngSpec &s) {
+                            s.palette.clear();
+                            s.beforeData = {{"PLTE", {1, 2, 3, 4}}};
+                        })));
+    t.push_back(refused("PaletteOver256", changed(pal, [](PngSpec &s) { s.palette = paletteOf(257); })));
+    t.push_back(refused("PaletteTwice", changed(pal, [](PngSpec &s) { s.beforeData = {{"PLTE", {1, 2, 3}}}; })));
+    t.push_back(refused("PaletteTwiceInRgb", changed(plain, [](PngSpec &s) {
+                            s.palette = paletteOf(2);
+                            s.beforeData = {{"PLTE", {1, 2, 3}}};
+                        })));
+    Bytes plteCrc = makePng(pal);
+    plteCrc[8 + 25 + 8] ^= 1;
+    t.push_back(refused("PaletteBadCrc", plteCrc));
+    t.push_back(refused("UnknownCriticalChunk", changed(plain, [](PngSpec &s) { s.beforeData = {{"ABCD", {1}}}; })));
+    t.push_back(refused("UnknownCriticalChunkAfterData", changed(plain, [](PngSpec &s) { s.afterData = {{"ABCD", {1}}}; })));
+    t.push_back(refused("IhdrTwice", changed(plain, [](PngSpec &s) { s.beforeData = {{"IHDR", Bytes(13, 1)}}; })));
+    t.push_back(refused("ChunkTypeNotLetters", changed(plain, [](PngSpec &s) { s.beforeData = {{"ab1d", {1}}}; })));
+    Bytes longChunk = makePng(changed(plain, [](PngSpec &s) { s.beforeData = {{"tEXt", {'a', 0, 'b'}}}; }));
+    longChunk[8 + 25] = 0x80;
+    t.push_back(refused("ChunkLengthOver2To31", longChunk));
+    Bytes idatCrc = good;
+    idatCrc[good.size() - 12 - 2] ^= 1;
+    t.push_back(refused("ImageDataBadCrc", idatCrc));
+    Bytes cutInData = good;
+    cutInData.resize(good.size() - 12 - 10);
+    t.push_back(refused("CutShortInsideTheImageData", cutInData));
+
+    // Image data faults: libpng would find them only once the picture is allocated.
+    t.push_back(refused("ImageDataShort", changed(plain, [](PngSpec &s) {
+                            Bytes raw = pngRows(s);
+                            raw.pop_back();
+                            s.stream = zlibOf(raw);
+                        })));
+    t.push_back(refused("ImageDataShortByARow", changed(picture(0, 1, true), [](PngSpec &s) {
+                            Bytes raw = pngRows(s);
+                            raw.resize(raw.size() - 2);
+                            s.stream = zlibOf(raw);
+                        })));
+    t.push_back(refused("ImageDataLong", changed(plain, [](PngSpec &s) {
+                            Bytes raw = pngRows(s);
+                            raw.push_back(0);
+                            s.stream = zlibOf(raw);
+                        })));
+    t.push_back(refused("UnknownFilterType", changed(plain, [](PngSpec &s) {
+                            Bytes raw = pngRows(s);
+                            raw[3 * (1 + 7 * 3)] = 5;
+                            s.stream = zlibOf(raw);
+                        })));
+    t.push_back(refused("UnknownFilterTypeInTheLastPass", changed(picture(2, 8, true), [](PngSpec &s) {
+                            Bytes raw = pngRows(s);
+                            raw[raw.size() - (1 + 7 * 3)] = 200;
+                            s.stream = zlibOf(raw);
+                        })));
+    t.push_back(refused("BadCheckValue", changed(plain, [](PngSpec &s) {
+                            s.stream = zlibOf(pngRows(s));
+                            s.stream.back() ^= 1;
+                        })));
+    t.push_back(refused("StreamWithoutItsCheckValue", changed(plain, [](PngSpec &s) {
+                            s.stream = zlibOf(pngRows(s));
+                            s.stream.resize(s.stream.size() - 4);
+                        })));
+    t.push_back(refused("StreamNotZlib", changed(plain, [](PngSpec &s) { s.stream = {0x79, 0x9C, 1, 2, 3, 4}; })));
+    t.push_back(refused("StreamWithADictionary", changed(plain, [](PngSpec &s) { s.stream = {0x78, 0xBB, 0, 0, 0, 1, 3, 0}; })));
+    t.push_back(refused("StreamWindowOver32K", changed(plain, [](PngSpec &s) {
+                            s.stream = zlibOf(pngRows(s));
+                            s.stream[0] = 0x88;
+                            s.stream[1] = static_cast<std::uint8_t>(s.stream[1] + (31 - (0x8800 + s.stream[1]) % 31) % 31);
+                        })));
+
+    // Names: any case, byte for byte.
+    t.push_back(loads("UpperCaseExtension", plain, "PNG"));
+    t.push_back(loads("MixedCaseExtension", plain, "pNg"));
+    t.push_back(refusedAs("ExtensionWithAStrayByte", "png\x80", good));
+    return t;
+}
+
+class Pngs : public ::testing::TestWithParam<ReaderVerdict> {};
+
+TEST_P(Pngs, GiveTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(Files, Pngs, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<ReaderVerdict> &info) { return info.param.name; });
+
+// A BMP whose pixel data is a whole PNG (compression 5).
+Bytes bmpHolding(const Bytes &png, std::int32_t width, std::int32_t height, std::uint32_t headerSize = 40)
+{
+    BmpSpec s;
+    s.headerSize = headerSize;
+    s.width = width;
+    s.height = height;
+    s.bitCount = 0;
+    s.compression = 5;
+    s.data = png;
+    return makeBmp(s);
+}
+
+std::vector<ReaderVerdict> bmpCases()
+{
+    std::vector<ReaderVerdict> t;
+    const PngSpec plain = picture(2, 8, false);
+    const Bytes png = makePng(plain);
+    t.push_back(loadedAs("BmpHoldingPng", "bmp", bmpHolding(png, 7, 6), 7, 6, pngShown(plain)));
+    const PngSpec pal = picture(3, 4, true);
+    t.push_back(loadedAs("BmpHoldingPalettePng", "bmp", bmpHolding(makePng(pal), 7, 6, 124), 7, 6, pngShown(pal)));
+    t.push_back(loadedAs("V4BmpHoldingPng", "bmp", bmpHolding(png, 7, 6, 108), 7, 6, pngShown(plain)));
+    t.push_back(refusedAs("BmpHoldingPngOfOtherWidth", "bmp", bmpHolding(png, 6, 6)));
+    t.push_back(refusedAs("BmpHoldingPngOfOtherHeight", "bmp", bmpHolding(png, 7, 7)));
+    t.push_back(refusedAs("TopDownBmpHoldingPng", "bmp", bmpHolding(png, 7, -6)));
+    t.push_back(refusedAs("Os2BmpWithCompression5", "bmp", bmpHolding(png, 7, 6, 64)));
+    Bytes damaged = png;
+    damaged[20] ^= 1;  // inside IHDR
+    t.push_back(refusedAs("BmpHoldingDamagedPng", "bmp", bmpHolding(damaged, 7, 6)));
+    t.push_back(refusedAs("BmpHoldingNoPng", "bmp", bmpHolding(Bytes(40, 7), 7, 6)));
+    Bytes offsetPast = bmpHolding(png, 7, 6);
+    offsetPast[10] = static_cast<std::uint8_t>(offsetPast.size());
+    offsetPast[11] = static_cast<std::uint8_t>(offsetPast.size() >> 8);
+    t.push_back(refusedAs("BmpHoldingPngOffsetAtTheEnd", "bmp", offsetPast));
+    return t;
+}
+
+class BmpsHoldingPngs : public ::testing::TestWithParam<ReaderVerdict> {};
+
+TEST_P(BmpsHoldingPngs, GiveTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(GetParam())); }
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpsHoldingPngs, ::testing::ValuesIn(bmpCases()),
+                         [](const ::testing::TestParamInfo<ReaderVerdict> &info) { return info.param.name; });
+
+// A file larger than any picture within the limits needs is refused before
+// it is read (the tail here is a hole past IEND, so the test costs no disk).
+TEST(PngLimits, FileOverTheSizeLimitIsRefused)
+{
+    if (windowsBuild())
+        GTEST_SKIP() << "in-process check";
+    TempDir dir;
+    const std::string path = dir / "big.png";
+    writeFile(path, makePng(picture(2, 8, false)));
+    ASSERT_TRUE(loadFileThroughTool(path).has_value());
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxFileBytes) + 1), 0);
+    EXPECT_FALSE(loadFileThroughTool(path).has_value());
+}
+
+TEST(PngsInAList, ConvertUnderTheirOwnNames)
+{
+    TempDir dir;
+    const PngSpec a = picture(6, 16, true), b = picture(3, 2, false);
+    writeFile(dir / "frames/walk1.png", makePng(a));
+    writeFile(dir / "frames/WALK2.PNG", makePng(b));
+    const RunResult r = runTool(dir.path(), {"frames/", "walk1.png", "WALK2.PNG"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(outputIs(dir / "temp/walk1.png.bmp", 7, 6, pngShown(a)));
+    EXPECT_TRUE(outputIs(dir / "temp/WALK2.PNG.bmp", 7, 6, pngShown(b)));
+}
+
+// Chunks and indices that libpng warns about on standard error: the tool's
+// messages go to standard output only, and these files load without any.
+TEST(PngsInAList, NothingOnStandardError)
+{
+    TempDir dir;
+    PngSpec s = picture(3, 4, false);
+    s.palette.resize(2);  // indices past the palette
+    s.trns = {0};
+    s.beforeData = {{"iCCP", {'x', 0, 0, 1, 2, 3}}, {"sRGB", {9}}, {"gAMA", {0, 0, 0, 0}}, {"tRNS", {0}}};
+    s.afterData = {{"tEXt", {'a', 0, 'b'}}, {"IDAT", {1, 2}}};
+    s.stream = zlibOf(pngRows(s));
+    s.stream.insert(s.stream.end(), {1, 2, 3});
+    writeFile(dir / "src/warned.png", makePng(s));
+    PngSpec shortPalette = picture(3, 8, true);
+    shortPalette.palette.resize(5);
+    writeFile(dir / "src/short.png", makePng(shortPalette));
+    const RunResult r = runTool(dir.path(), {"src/", "warned.png", "short.png"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(outputIs(dir / "temp/warned.png.bmp", 7, 6, pngShown(s)));
+    EXPECT_TRUE(outputIs(dir / "temp/short.png.bmp", 7, 6, pngShown(shortPalette)));
+}
+
+// Each of these would make libpng fail, or warn on standard error, only
+// once the picture is allocated (which the add-on then never frees).
+TEST(PngsInAList, DamagedPngsEndTheRunAsNotFound)
+{
+    const PngSpec plain = picture(2, 8, false);
+    std::vector<std::pair<std::string, PngSpec>> files;
+    files.push_back({"short.png", changed(plain, [](PngSpec &s) {
+                         Bytes raw = pngRows(s);
+                         raw.pop_back();
+                         s.stream = zlibOf(raw);
+                     })});
+    files.push_back({"filter.png", changed(plain, [](PngSpec &s) {
+                         Bytes raw = pngRows(s);
+                         raw[raw.size() - 22] = 7;
+                         s.stream = zlibOf(raw);
+                     })});
+    files.push_back({"check.png", changed(plain, [](PngSpec &s) {
+                         s.stream = zlibOf(pngRows(s));
+                         s.stream.back() ^= 1;
+                     })});
+    files.push_back({"critical.png", changed(plain, [](PngSpec &s) { s.afterData = {{"ABCD", {1}}}; })});
+    files.push_back({"wide.png", tooWideForLibpng()});
+    for (const auto &[name, spec] : files) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        writeFile(dir / ("src/" + name), makePng(spec));
+        writeFile(dir / "src/after.bmp", bmp24(1, 1, {{1, 2, 3}}));
+        const RunResult r = runTool(dir.path(), {"src/", name, "after"}, "");
+        EXPECT_EQ(r.out, nl(notFound("src/" + name + ".bmp")));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+    }
+}
+
+// Pixel values stay as stored, whatever gamma the environment asks for.
+TEST(PngsInAList, NoGammaCorrection)
+{
+    TempDir dir;
+    const PngSpec s = picture(2, 8, false);
+    writeFile(dir / "src/walk.png", makePng(s));
+    setenv("SCREEN_GAMMA", "1.0", 1);
+    const RunResult r = runTool(dir.path(), {"src/", "walk.png"}, "");
+    unsetenv("SCREEN_GAMMA");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(outputIs(dir / "temp/walk.png.bmp", 7, 6, pngShown(s)));
+}
+
+// The sequence reads .bmp frames only, whatever else the folder holds.
+TEST(PngsInTheDialogue, AreNotFrames)
+{
+    TempDir dir;
+    writeFile(dir / "walk1.png", makePng(picture(2, 8, false)));
+    writeFile(dir / "walk01.png", makePng(picture(2, 8, false)));
+    const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
+    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notFound("walk01.bmp") + completed)) << r.out;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+}
+
+} // namespace
