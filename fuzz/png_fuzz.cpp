@@ -12,6 +12,11 @@
 // which are deflated into one IDAT, and then every CRC mended. The seeds
 // come in all three kinds.
 //
+// Two faults that do not crash count as crashes (the harness aborts): a PNG
+// that our check accepts but the add-on refuses (libpng failing after the
+// add-on has allocated the picture leaks it), and anything written on
+// standard error (libpng's warnings, which the tool must never print).
+//
 // Under afl-fuzz it runs in persistent mode, many inputs per process. Built
 // without afl++, or given files as arguments, it loads each file once, so
 // that crashes can be replayed under a debugger or valgrind.
@@ -26,7 +31,11 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include "images.h"
+#include "png_reader.h"
+#include "reader_limits.h"
 
 #ifndef __AFL_FUZZ_TESTCASE_LEN
 // Without afl++: one input from standard input.
@@ -136,10 +145,25 @@ void loadOnce(const Inputs &in, const unsigned char *data, std::size_t size)
     }
     if (!writeInput(path, data, size))
         return;
+    bool accepted = false;
+    if (&path == &in.png) {
+        std::vector<unsigned char> file(data, data + size), copy;
+        accepted = size <= maxFileBytes && mendPng(file, copy);
+    }
+    struct stat before {}, after {};
+    fstat(2, &before);
     RGB palette[PAL_SIZE];
     fillWorkingPalette(palette);
-    if (BITMAP *picture = loadPicture(path, palette))
+    BITMAP *picture = loadPicture(path, palette);
+    if (picture)
         releasePicture(picture);
+    fstat(2, &after);
+    if (accepted && !picture) {
+        std::printf("accepted by the check, refused by the add-on\n");
+        std::abort();
+    }
+    if (after.st_size != before.st_size)
+        std::abort();
 }
 
 std::vector<unsigned char> readInput(const char *path)
@@ -172,6 +196,12 @@ int main(int argc, char **argv)
             loadOnce(in, bytes.data(), bytes.size());
         }
     } else {
+        // Standard error goes to a file of its own, so that its size tells.
+        char errors[] = "/tmp/png_fuzz_stderr.XXXXXX";
+        const int errorFile = mkstemp(errors);
+        if (errorFile < 0 || dup2(errorFile, 2) < 0)
+            return 1;
+        unlink(errors);
         __AFL_INIT();
         unsigned char *data = __AFL_FUZZ_TESTCASE_BUF;
         while (__AFL_LOOP(10000)) {
