@@ -160,6 +160,7 @@ void loadOnce(const Inputs &in, const unsigned char *data, std::size_t size)
     fstat(2, &after);
     if (accepted && !picture) {
         std::printf("accepted by the check, refused by the add-on\n");
+        std::fflush(stdout);
         std::abort();
     }
     if (after.st_size != before.st_size)
