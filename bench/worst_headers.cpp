@@ -4,10 +4,13 @@
 // the end of the file, and files of the largest accepted size.
 // bench/peak_memory loads each one and reports the peak memory it cost.
 // Usage: worst_headers FOLDER
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "reader_limits.h"
 
@@ -160,6 +163,110 @@ Bytes unendedRows24(std::uint32_t w, std::uint32_t h)
     return b;
 }
 
+void be32(Bytes &b, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void pngChunk(Bytes &png, const char *type, const Bytes &data)
+{
+    be32(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    be32(png, static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// The bytes a PNG's image data inflates to: a filter byte and the packed
+// samples of every row, pass after pass when interlaced.
+std::uint64_t pngRawSize(std::uint64_t w, std::uint64_t h, unsigned bitsPerPixel, bool adam7)
+{
+    auto rows = [&](std::uint64_t pw, std::uint64_t ph) { return pw && ph ? ph * (1 + (pw * bitsPerPixel + 7) / 8) : 0; };
+    if (!adam7)
+        return rows(w, h);
+    static const unsigned passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::uint64_t total = 0;
+    for (const auto &p : passes)
+        total += rows(w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0, h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0);
+    return total;
+}
+
+// Image data of zero samples: deflated (a small file claiming the whole
+// picture), or stored after empty stored blocks that fill the file to
+// the largest size read (so that the check's copy is as large as can be).
+Bytes zeroStream(std::uint64_t raw, bool largest, std::size_t fileSoFar)
+{
+    static const Bytes zeros(1 << 20, 0);
+    Bytes out;
+    if (!largest) {
+        z_stream z{};
+        deflateInit(&z, 9);
+        unsigned char block[1 << 16];
+        std::uint64_t left = raw;
+        int status = Z_OK;
+        while (status != Z_STREAM_END) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+            z.next_in = const_cast<unsigned char *>(zeros.data());
+            z.avail_in = static_cast<uInt>(n);
+            left -= n;
+            do {
+                z.next_out = block;
+                z.avail_out = sizeof block;
+                status = deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+                out.insert(out.end(), block, block + (sizeof block - z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        return out;
+    }
+    out = {0x78, 0x01};
+    const std::uint64_t storedBlocks = (raw + 65534) / 65535;
+    // With a chunk head and CRC per MiB of stream, and IEND.
+    const std::size_t need = fileSoFar + 2 + storedBlocks * 5 + raw + 4 + 12 * (maxFileBytes / (1 << 20) + 2) + 12;
+    const std::size_t empties = need < maxFileBytes ? (maxFileBytes - need) / 5 : 0;
+    out.reserve(need + empties * 5);
+    for (std::size_t i = 0; i < empties; ++i)
+        out.insert(out.end(), {0, 0, 0, 0xFF, 0xFF});
+    uLong adler = adler32(0, nullptr, 0);
+    for (std::uint64_t left = raw; left > 0;) {
+        const unsigned n = static_cast<unsigned>(std::min<std::uint64_t>(left, 65535));
+        left -= n;
+        out.insert(out.end(), {static_cast<unsigned char>(left == 0 ? 1 : 0), static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                               static_cast<unsigned char>(~n), static_cast<unsigned char>(~n >> 8)});
+        out.insert(out.end(), zeros.begin(), zeros.begin() + n);
+        adler = adler32(adler, zeros.data(), n);
+    }
+    be32(out, static_cast<std::uint32_t>(adler));
+    return out;
+}
+
+// A PNG of zero samples. Colour type 3 gets a palette and a tRNS (which
+// the library's add-on reads at 32 bits per pixel).
+Bytes png(std::uint32_t w, std::uint32_t h, unsigned depth, unsigned colourType, bool adam7, bool largest = false,
+          bool headerOnly = false)
+{
+    Bytes b{137, 80, 78, 71, 13, 10, 26, 10};
+    Bytes ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr.insert(ihdr.end(), {static_cast<unsigned char>(depth), static_cast<unsigned char>(colourType), 0, 0,
+                             static_cast<unsigned char>(adam7 ? 1 : 0)});
+    pngChunk(b, "IHDR", ihdr);
+    if (headerOnly)
+        return b;
+    if (colourType == 3) {
+        pngChunk(b, "PLTE", Bytes(3u << depth, 0x5A));
+        pngChunk(b, "tRNS", Bytes(1, 0));
+    }
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const Bytes stream = zeroStream(pngRawSize(w, h, channels * depth, adam7), largest, b.size());
+    for (std::size_t at = 0; at < stream.size(); at += 1 << 20)
+        pngChunk(b, "IDAT", Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(std::min(stream.size(), at + (1 << 20)))));
+    pngChunk(b, "IEND", {});
+    return b;
+}
+
 void write(const std::string &folder, const std::string &name, const Bytes &b)
 {
     std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -264,5 +371,24 @@ int main(int argc, char **argv)
     for (std::size_t i = 0, n = std::size_t(0xFFFF) * 3 * pcxRows; i < n; ++i)
         costliest.push_back(static_cast<unsigned char>(0xC0 + i % 2));
     write(f, "pcx-" + dims(65535, pcxRows) + "-24bit-uncompressed-largest-file.pcx", fillToLimit(std::move(costliest), {0x5A}));
+
+    // PNG: a header alone is refused (no image data), so the costliest
+    // files hold whole pictures of the largest sizes: small deflated ones,
+    // the 32-bit layouts the add-on reads (RGBA, 16-bit RGBA, a palette with
+    // tRNS), interlaced, as wide as libpng allows, as tall as the row limit,
+    // and stored image data in a file of the largest size read.
+    write(f, "png-" + dims(side, side) + "-rgba8-header-only.png", png(side, side, 8, 6, false, false, true));
+    write(f, "png-" + dims(side, side) + "-rgba8.png", png(side, side, 8, 6, false));
+    write(f, "png-" + dims(side, side) + "-rgba16.png", png(side, side, 16, 6, false));
+    write(f, "png-" + dims(side, side) + "-rgba8-adam7.png", png(side, side, 8, 6, true));
+    write(f, "png-" + dims(side, side) + "-palette8-trns.png", png(side, side, 8, 3, false));
+    write(f, "png-" + dims(side, side) + "-rgb16.png", png(side, side, 16, 2, false));
+    write(f, "png-" + dims(tallWidth, maxRows) + "-rgba8.png", png(tallWidth, maxRows, 8, 6, false));
+    write(f, "png-" + dims(1000000, 67) + "-rgba8.png", png(1000000, 67, 8, 6, false));
+    write(f, "png-" + dims(side, side) + "-rgba8-largest-file.png", png(side, side, 8, 6, false, true));
+    write(f, "png-" + dims(side, side) + "-rgb8-largest-file.png", png(side, side, 8, 2, false, true));
+    // A BMP holding the largest picture as a PNG.
+    Bytes held = bmp(side, side, 0, 5, png(side, side, 8, 6, false));
+    write(f, "bmp-" + dims(side, side) + "-holding-png-rgba8.bmp", held);
     return 0;
 }

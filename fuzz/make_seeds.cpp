@@ -8,8 +8,12 @@
 
 namespace {
 
-void save(const std::string &path, const Bytes &bytes)
+// The harness reads the length of an input as what to mend (png_fuzz.cpp):
+// bytes after the end of the file bring it to the wanted remainder.
+void save(const std::string &path, Bytes bytes, std::size_t remainder = 0)
 {
+    while (bytes.size() % 4 != remainder)
+        bytes.push_back(0);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -39,9 +43,14 @@ int main(int argc, char **argv)
         {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
     for (const auto &[type, depths] : allowed)
         for (std::uint8_t depth : depths)
-            for (bool adam7 : {false, true})
-                save(dir + "/type" + std::to_string(type) + "-" + std::to_string(depth) + (adam7 ? "-adam7" : "") + ".png",
-                     makePng(picture(type, depth, adam7)));
+            for (bool adam7 : {false, true}) {
+                const std::string name = dir + "/type" + std::to_string(type) + "-" + std::to_string(depth) + (adam7 ? "-adam7" : "");
+                PngSpec s = picture(type, depth, adam7);
+                save(name + ".png", makePng(s));
+                save(name + "-mended.png", makePng(s), 1);
+                s.stream = pngRows(s);
+                save(name + "-rows.png", makePng(s), 2);
+            }
     PngSpec keyed = picture(3, 4, false);
     keyed.trns = {0, 128, 255};
     save(dir + "/palette-trns.png", makePng(keyed));

@@ -4,9 +4,18 @@
 // that BMPs holding a PNG are reached too. Built only on request
 // (-DSPRITECONV_FUZZ=ON with afl++'s compilers; fuzz/run drives it).
 //
-// Almost every mutation of a chunk breaks its CRC, which our check refuses
-// first; so inputs of odd length get every CRC mended before they are
-// loaded, and inputs of even length are loaded as they are.
+// Almost every mutation of a chunk breaks its CRC, and almost every
+// mutation of compressed data breaks the zlib stream, both of which our
+// check refuses first. So the length of an input picks what is mended
+// before it is loaded: a length of 4n as it is; 4n + 1 and 4n + 3 with every
+// CRC mended; 4n + 2 with the IDAT chunks holding the rows uncompressed,
+// which are deflated into one IDAT, and then every CRC mended. The seeds
+// come in all three kinds.
+//
+// Two faults that do not crash count as crashes (the harness aborts): a PNG
+// that our check accepts but the add-on refuses (libpng failing after the
+// add-on has allocated the picture leaks it), and anything written on
+// standard error (libpng's warnings, which the tool must never print).
 //
 // Under afl-fuzz it runs in persistent mode, many inputs per process. Built
 // without afl++, or given files as arguments, it loads each file once, so
@@ -22,7 +31,11 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include "images.h"
+#include "png_reader.h"
+#include "reader_limits.h"
 
 #ifndef __AFL_FUZZ_TESTCASE_LEN
 // Without afl++: one input from standard input.
@@ -72,6 +85,47 @@ void mendCrcs(std::vector<unsigned char> &bytes)
     }
 }
 
+// Deflates the data of all IDAT chunks into one IDAT where the first was.
+void deflateImageData(std::vector<unsigned char> &bytes)
+{
+    static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size() && std::memcmp(bytes.data() + at, signature, 8) != 0)
+        ++at;
+    if (at + 8 > bytes.size())
+        return;
+    std::vector<unsigned char> out(bytes.begin(), bytes.begin() + static_cast<long>(at + 8)), raw;
+    std::size_t firstIdat = 0;
+    for (at += 8; at + 12 <= bytes.size();) {
+        const std::uint32_t length = be32(bytes.data() + at);
+        if (length > bytes.size() - at - 12)
+            break;
+        if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
+            if (firstIdat == 0)
+                firstIdat = out.size();
+            raw.insert(raw.end(), bytes.begin() + static_cast<long>(at + 8), bytes.begin() + static_cast<long>(at + 8 + length));
+        } else {
+            out.insert(out.end(), bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + 12 + length));
+        }
+        at += 12 + std::size_t(length);
+    }
+    out.insert(out.end(), bytes.begin() + static_cast<long>(at), bytes.end());
+    if (firstIdat == 0) {
+        bytes = out;
+        return;
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> chunk(12 + size);
+    if (compress2(chunk.data() + 8, &size, raw.data(), static_cast<uLong>(raw.size()), 1) != Z_OK)
+        return;
+    chunk.resize(12 + size);
+    for (int i = 0; i < 4; ++i)
+        chunk[i] = static_cast<unsigned char>(size >> (24 - 8 * i));
+    std::memcpy(chunk.data() + 4, "IDAT", 4);
+    out.insert(out.begin() + static_cast<long>(firstIdat), chunk.begin(), chunk.end());
+    bytes = out;
+}
+
 // The tool reads files by name, so each input becomes one in a private folder.
 struct Inputs {
     std::string png, bmp;
@@ -81,17 +135,36 @@ void loadOnce(const Inputs &in, const unsigned char *data, std::size_t size)
 {
     const std::string &path = size >= 2 && data[0] == 'B' && data[1] == 'M' ? in.bmp : in.png;
     static std::vector<unsigned char> mended;
-    if (size % 2 == 1) {
+    if (size % 4 != 0) {
         mended.assign(data, data + size);
+        if (size % 4 == 2)
+            deflateImageData(mended);
         mendCrcs(mended);
         data = mended.data();
+        size = mended.size();
     }
     if (!writeInput(path, data, size))
         return;
+    bool accepted = false;
+    if (&path == &in.png) {
+        std::vector<unsigned char> file(data, data + size), copy;
+        accepted = size <= maxFileBytes && mendPng(file, copy);
+    }
+    struct stat before {}, after {};
+    fstat(2, &before);
     RGB palette[PAL_SIZE];
     fillWorkingPalette(palette);
-    if (BITMAP *picture = loadPicture(path, palette))
+    BITMAP *picture = loadPicture(path, palette);
+    if (picture)
         releasePicture(picture);
+    fstat(2, &after);
+    if (accepted && !picture) {
+        std::printf("accepted by the check, refused by the add-on\n");
+        std::fflush(stdout);
+        std::abort();
+    }
+    if (after.st_size != before.st_size)
+        std::abort();
 }
 
 std::vector<unsigned char> readInput(const char *path)
@@ -124,6 +197,12 @@ int main(int argc, char **argv)
             loadOnce(in, bytes.data(), bytes.size());
         }
     } else {
+        // Standard error goes to a file of its own, so that its size tells.
+        char errors[] = "/tmp/png_fuzz_stderr.XXXXXX";
+        const int errorFile = mkstemp(errors);
+        if (errorFile < 0 || dup2(errorFile, 2) < 0)
+            return 1;
+        unlink(errors);
         __AFL_INIT();
         unsigned char *data = __AFL_FUZZ_TESTCASE_BUF;
         while (__AFL_LOOP(10000)) {

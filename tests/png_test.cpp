@@ -375,7 +375,6 @@ std::vector<ReaderVerdict> cases()
     // Names: any case, byte for byte.
     t.push_back(loads("UpperCaseExtension", plain, "PNG"));
     t.push_back(loads("MixedCaseExtension", plain, "pNg"));
-    t.push_back(refusedAs("ExtensionWithAStrayByte", "png\x80", good));
     return t;
 }
 
@@ -430,12 +429,21 @@ TEST_P(BmpsHoldingPngs, GiveTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(Get
 INSTANTIATE_TEST_SUITE_P(Files, BmpsHoldingPngs, ::testing::ValuesIn(bmpCases()),
                          [](const ::testing::TestParamInfo<ReaderVerdict> &info) { return info.param.name; });
 
+// Compared byte for byte: a stray byte after the extension makes it none of ours.
+TEST(PngNames, AStrayByteAfterTheExtensionLoadsNothing)
+{
+    SKIP_ON_WINDOWS("in-process: the name is the Linux file system's");
+    const Bytes good = makePng(picture(2, 8, false));
+    EXPECT_TRUE(loadThroughTool(good, "png").has_value());
+    EXPECT_FALSE(loadThroughTool(good, "png\x80").has_value());
+    EXPECT_FALSE(loadThroughTool(good, "pn").has_value());
+}
+
 // A file larger than any picture within the limits needs is refused before
 // it is read (the tail here is a hole past IEND, so the test costs no disk).
 TEST(PngLimits, FileOverTheSizeLimitIsRefused)
 {
-    if (windowsBuild())
-        GTEST_SKIP() << "in-process check";
+    SKIP_ON_WINDOWS("in-process: the size limit is checked on the Linux build");
     TempDir dir;
     const std::string path = dir / "big.png";
     writeFile(path, makePng(picture(2, 8, false)));

@@ -18,7 +18,7 @@
 // file, top-down RLE, a pixel data offset inside the headers or past the end
 // of the file, or uncompressed rows with no byte of pixel data in the file.
 // Embedded JPEG and PNG pictures and OS/2 Huffman coding count as unknown
-// compressions.
+// compressions (a BMP holding a PNG is read through bmp_png.h instead).
 //
 // A damaged RLE stream is not refused: every pixel that lands inside the
 // picture is kept, the rest is dropped, and pixels never written are index 0.
