@@ -602,4 +602,30 @@ TEST(TgaRlePastThePicture, IsCutAtTheLastPixel)
     }
 }
 
+// A window of 65536 pixels fits a 1, 2 or 4-bit line's 16-bit byte count,
+// but not the byte-a-pixel lines the library is handed: refused, where it
+// once loaded as a picture the library never wrote a pixel of. One pixel
+// less is the widest that loads.
+TEST(PcxWidestWindow, LoadsUpTo65535Pixels)
+{
+    std::vector<FormatCase> rows;
+    for (std::uint8_t bits : {1, 2, 4}) {
+        PcxSpec s;
+        s.width = 65536;
+        s.height = 2;
+        s.bits = bits;
+        s.headerPalette = {{0, 0, 0}, {255, 255, 255}};
+        s.lines.assign(2, packedBits(std::vector<std::uint8_t>(65536, 1), bits));
+        rows.push_back(refused("Pcx" + std::to_string(bits) + "BitWidth65536", "pcx", makePcx(s)));
+        s.width = 65535;
+        s.lines.assign(2, packedBits(std::vector<std::uint8_t>(65535, 1), bits));
+        rows.push_back(loads("Pcx" + std::to_string(bits) + "BitWidth65535", "pcx", makePcx(s), 65535, 2,
+                             std::vector<Rgb>(2 * 65535, paletteThrough16({255, 255, 255}))));
+    }
+    for (const FormatCase &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(givesVerdict(row));
+    }
+}
+
 } // namespace

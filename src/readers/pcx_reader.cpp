@@ -84,6 +84,10 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     const long height = static_cast<long>(readLe16(h + 10)) - static_cast<long>(readLe16(h + 6)) + 1;
     if (!pictureFits(width, height) || !pcxLayoutRead(h[3], h[65]))
         return false;
+    // The copy's lines are a byte a pixel, counted in a 16-bit field: a
+    // 65536-pixel window fits a file's 1, 2 or 4-bit lines but not the copy's.
+    if (width > 0xFFFF)
+        return false;
     PcxLayout l;
     l.bits = h[3];
     l.planes = h[65];
