@@ -402,12 +402,24 @@ TEST(PartFileNames, OnlyNamesOfTheirShapeArePartFiles)
 
 class Leftovers : public ::testing::TestWithParam<bool> {};
 
+// A part file name as a run that has ended would have left it. Windows'
+// clean-up spares the names of running processes, and this process's own
+// number may be one of Wine's there (Windows also ignores its low two bits),
+// so the name carries a number that no process has: above Linux's largest,
+// and far above those Wine hands out.
+std::string endedRunPart(const std::string &output, int attempt)
+{
+    std::string name = partFileName(output, attempt);
+    const std::string own = "." + std::to_string(getpid()) + "-";
+    return name.replace(name.rfind(own), own.size(), ".4194308-");
+}
+
 TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
 {
     const bool outputExists = GetParam();
     const std::string longOutput = repeated("\xe2\x82\xac", 83) + ".bmp";
     // Names as a run that has since ended would have used (this process holds no lock on them).
-    const std::vector<std::string> leftovers = {partFileName("walk.bmp", 0), partFileName("walk.bmp", 1),
+    const std::vector<std::string> leftovers = {endedRunPart("walk.bmp", 0), endedRunPart("walk.bmp", 1),
                                                 ".walk.bmp.4194304-0.part"};
     // Files that are not leftovers of walk.bmp: names of other shapes, other
     // outputs' part files (".walk" and "walk.bmp.bmp" among them), and
@@ -465,18 +477,18 @@ TEST(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
         writeFile(dir / ("src/" + std::string(name) + ".bmp"), solid({10, 20, 30}));
     writeFile(dir / "temp/b.bmp", solid({1, 1, 1}));
     for (const char *name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
-        writeFile(dir / ("temp/" + partFileName(name, 3)), solid({1, 1, 1}));
+        writeFile(dir / ("temp/" + endedRunPart(name, 3)), solid({1, 1, 1}));
     // A folder below is looked through on its own, for its own outputs.
     writeFile(dir / "src/sub/x.bmp", solid({10, 20, 30}));
     writeFile(dir / "temp/sub/x.bmp", solid({1, 1, 1}));
-    writeFile(dir / ("temp/sub/" + partFileName("c.bmp", 0)), solid({1, 1, 1}));
-    writeFile(dir / ("temp/sub/" + partFileName("x.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("temp/sub/" + endedRunPart("c.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("temp/sub/" + endedRunPart("x.bmp", 0)), solid({1, 1, 1}));
     const RunResult r = runTool(dir.path(), {"src/", "c", "a", "sub/x", "b"}, "");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(listDir(dir / "temp"),
-              (std::vector<std::string>{partFileName("d.bmp", 3), "a.bmp", "b.bmp", "c.bmp", "sub"}));
-    EXPECT_EQ(listDir(dir / "temp/sub"), (std::vector<std::string>{partFileName("c.bmp", 0), "x.bmp"}));
+              (std::vector<std::string>{endedRunPart("d.bmp", 3), "a.bmp", "b.bmp", "c.bmp", "sub"}));
+    EXPECT_EQ(listDir(dir / "temp/sub"), (std::vector<std::string>{endedRunPart("c.bmp", 0), "x.bmp"}));
 }
 
 TEST(Leftovers, ThroughALinkedFolderOnlyThatOutputsOwnGo)
