@@ -260,6 +260,12 @@ quietly host-build cmake --build "$host" -j "$jobs" --target \
   dialogue_test filelist_test damaged_frames_test other_formats_test windows_test \
   outputs_test usage_test foreign_names_test png_test own_colours_test
 cd "$host"
+# One server for the whole run, started before the test programs start
+# their first .exe at once and kept between runs: a start of Wine that meets
+# the server just as another client starts it, or as it shuts down after
+# its idle seconds, can fail at once with status 1 and no output. It ends on
+# its own once the suite has been idle for a while.
+wineserver -p30 < /dev/null > /dev/null 2>&1 || true
 status=0
 ctest -L windows --output-on-failure -j "$jobs" ${ctest_args[@]+"${ctest_args[@]}"} || status=$?
 say "done ($(elapsed))"

@@ -86,12 +86,14 @@ namespace {
     if (!row.loads) {
         if (r.status != 255 || r.out != nl("\n\nsrc/" + name + ".bmp not found.\n\n"))
             return ::testing::AssertionFailure() << "expected a refusal, got status " << r.status << " and "
-                                                 << ::testing::PrintToString(r.out);
+                                                 << ::testing::PrintToString(r.out) << ", on standard error "
+                                                 << ::testing::PrintToString(r.err);
         return ::testing::AssertionSuccess();
     }
     if (r.status != 0 || !r.out.empty())
         return ::testing::AssertionFailure() << "expected it to load, got status " << r.status << " and "
-                                             << ::testing::PrintToString(r.out);
+                                             << ::testing::PrintToString(r.out) << ", on standard error "
+                                             << ::testing::PrintToString(r.err);
     return outputIs(dir / ("temp/" + hostName(name) + ".bmp"), row.width, row.height, row.pixels);
 }
 
