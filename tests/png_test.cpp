@@ -512,10 +512,10 @@ TEST(PngsInAList, DamagedPngsEndTheRunAsNotFound)
                      })});
     files.push_back({"critical.png", changed(plain, [](PngSpec &s) { s.afterData = {{"ABCD", {1}}}; })});
     files.push_back({"wide.png", tooWideForLibpng()});
-    for (const auto &[name, spec] : files) {
+    for (const auto &[name, layout] : files) {
         SCOPED_TRACE(name);
         TempDir dir;
-        writeFile(dir / ("src/" + name), makePng(spec));
+        writeFile(dir / ("src/" + name), makePng(layout));
         writeFile(dir / "src/after.bmp", bmp24(1, 1, {{1, 2, 3}}));
         const RunResult r = runTool(dir.path(), {"src/", name, "after"}, "");
         EXPECT_EQ(r.out, nl(notFound("src/" + name + ".bmp")));

@@ -28,7 +28,7 @@ struct PngSpec {
 
 // The filtered rows of the picture (each a filter byte 0 and packed samples),
 // pass after pass when interlaced.
-Bytes pngRows(const PngSpec &spec);
+Bytes pngRows(const PngSpec &png);
 Bytes zlibOf(const Bytes &raw);
 Bytes pngChunk(const std::string &type, const Bytes &data);
-Bytes makePng(const PngSpec &spec);
+Bytes makePng(const PngSpec &png);
