@@ -259,30 +259,20 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
                                       {10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}, {130, 140, 150},
                                       {160, 170, 180}, {190, 200, 210}, {220, 230, 240}, {250, 5, 128}, {66, 77, 88}};
     const std::vector<std::uint8_t> idx16 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15, 3, 8};
-    for (unsigned planes : {2u, 3u, 4u}) {
+    for (auto [bits, planes] : {std::pair<unsigned, unsigned>{1, 2}, {1, 3}, {1, 4}, {2, 1}, {4, 1}}) {
         std::vector<std::uint8_t> idx;
         for (std::uint8_t i : idx16)
-            idx.push_back(static_cast<std::uint8_t>(i & ((1u << planes) - 1)));
-        PcxSpec s;
-        s.width = 19;
-        s.height = 1;
-        s.bits = 1;
-        s.planes = static_cast<std::uint8_t>(planes);
-        s.headerPalette = sixteen;
-        s.lines = indexLines(idx, 19, 1, planes);
-        t.push_back(loads("Pcx1Bit" + std::to_string(planes) + "Planes", "pcx", makePcx(s), 19, 1, shown(sixteen, idx)));
-    }
-    for (unsigned bits : {2u, 4u}) {
-        std::vector<std::uint8_t> idx;
-        for (std::uint8_t i : idx16)
-            idx.push_back(static_cast<std::uint8_t>(i & ((1u << bits) - 1)));
+            idx.push_back(static_cast<std::uint8_t>(i & ((1u << (bits * planes)) - 1)));
         PcxSpec s;
         s.width = 19;
         s.height = 1;
         s.bits = static_cast<std::uint8_t>(bits);
+        s.planes = static_cast<std::uint8_t>(planes);
         s.headerPalette = sixteen;
-        s.lines = indexLines(idx, 19, bits, 1);
-        t.push_back(loads("Pcx" + std::to_string(bits) + "BitPacked", "pcx", makePcx(s), 19, 1, shown(sixteen, idx)));
+        s.lines = indexLines(idx, 19, bits, planes);
+        const std::string name =
+            planes > 1 ? "Pcx1Bit" + std::to_string(planes) + "Planes" : "Pcx" + std::to_string(bits) + "BitPacked";
+        t.push_back(loads(name, "pcx", makePcx(s), 19, 1, shown(sixteen, idx)));
     }
     PcxSpec six;  // 3x2, six colours in three planes of one byte a line
     six.width = 3;

@@ -22,7 +22,6 @@ std::optional<Loaded> loadFileThroughTool(const std::string &path)
 {
     startLibraryForTests();
     RGB palette[PAL_SIZE];
-    fillWorkingPalette(palette);
     // As a run leaves it after other files: full of a colour that no
     // fixture uses, which any colour not taken from the file itself shows.
     for (RGB &entry : palette)

@@ -84,11 +84,8 @@ Bytes makePcx8(int width, int height, const std::vector<Rgb> &palette, const std
         row.resize(static_cast<size_t>(bytesPerLine), 0);
         pcxRow(f, row);
     }
-    f.push_back(12);
-    for (size_t i = 0; i < 256; ++i) {
-        const Rgb c = i < palette.size() ? palette[i] : Rgb{};
-        f.insert(f.end(), {c.r, c.g, c.b});
-    }
+    const Bytes trailer = pcxPalette(palette);
+    f.insert(f.end(), trailer.begin(), trailer.end());
     return f;
 }
 
