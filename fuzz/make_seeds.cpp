@@ -25,8 +25,7 @@ PngSpec picture(std::uint8_t type, std::uint8_t depth, bool adam7)
     s.colourType = type;
     s.depth = depth;
     s.interlace = adam7 ? 1 : 0;
-    const unsigned channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
-    for (unsigned i = 0; i < s.width * s.height * channels; ++i)
+    for (unsigned i = 0; i < s.width * s.height * pngChannels(type); ++i)
         s.samples.push_back(static_cast<std::uint16_t>((i * 40503u) % (1u << depth)));
     if (type == 3)
         for (unsigned i = 0; i < (1u << depth); ++i)

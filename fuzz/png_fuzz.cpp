@@ -67,13 +67,20 @@ std::uint32_t be32(const unsigned char *p)
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-// Gives every whole chunk after the first PNG signature its right CRC.
-void mendCrcs(std::vector<unsigned char> &bytes)
+// Where the first PNG signature starts; with none, less than 8 bytes before the end.
+std::size_t signatureAt(const std::vector<unsigned char> &bytes)
 {
     static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     std::size_t at = 0;
     while (at + 8 <= bytes.size() && std::memcmp(bytes.data() + at, signature, 8) != 0)
         ++at;
+    return at;
+}
+
+// Gives every whole chunk after the first PNG signature its right CRC.
+void mendCrcs(std::vector<unsigned char> &bytes)
+{
+    std::size_t at = signatureAt(bytes);
     for (at += 8; at + 12 <= bytes.size();) {
         const std::uint32_t length = be32(bytes.data() + at);
         if (length > bytes.size() - at - 12)
@@ -88,10 +95,7 @@ void mendCrcs(std::vector<unsigned char> &bytes)
 // Deflates the data of all IDAT chunks into one IDAT where the first was.
 void deflateImageData(std::vector<unsigned char> &bytes)
 {
-    static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    std::size_t at = 0;
-    while (at + 8 <= bytes.size() && std::memcmp(bytes.data() + at, signature, 8) != 0)
-        ++at;
+    std::size_t at = signatureAt(bytes);
     if (at + 8 > bytes.size())
         return;
     std::vector<unsigned char> out(bytes.begin(), bytes.begin() + static_cast<long>(at + 8)), raw;

@@ -17,8 +17,6 @@
 
 namespace {
 
-unsigned channels(std::uint8_t colourType) { return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1; }
-
 std::string typeName(std::uint8_t colourType)
 {
     switch (colourType) {
@@ -40,7 +38,7 @@ std::vector<std::uint16_t> samplesFor(std::uint32_t width, std::uint32_t height,
 {
     const std::uint32_t top = (1u << depth) - 1;
     std::vector<std::uint16_t> out;
-    const std::uint32_t count = width * height * channels(colourType);
+    const std::uint32_t count = width * height * pngChannels(colourType);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t v = (i * 2654435761u) >> 9;
         if (i % 11 == 0)
@@ -74,7 +72,7 @@ std::uint8_t to8(unsigned v, unsigned depth)
 // What the tool's working depth shows of each pixel; alpha is dropped.
 std::vector<Rgb> pngShown(const PngSpec &s)
 {
-    const unsigned n = channels(s.colourType);
+    const unsigned n = pngChannels(s.colourType);
     std::vector<Rgb> out;
     for (std::size_t p = 0; p < std::size_t(s.width) * s.height; ++p) {
         const std::uint16_t *v = s.samples.data() + p * n;
@@ -133,8 +131,9 @@ Bytes be32(std::uint32_t x)
 // of one pixel): only the header is judged here.
 PngSpec claiming(std::uint8_t colourType, std::uint8_t depth, std::uint32_t width, std::uint32_t height)
 {
-    PngSpec s = picture(colourType == 3 || (colourType != 0 && colourType != 2 && colourType != 4 && colourType != 6) ? 3 : colourType,
-                        8, false, 1, 1);
+    // Palette pictures, and types the rules do not know, get a palette.
+    const bool withoutPalette = colourType == 0 || colourType == 2 || colourType == 4 || colourType == 6;
+    PngSpec s = picture(withoutPalette ? colourType : 3, 8, false, 1, 1);
     s.colourType = colourType;
     s.depth = depth;
     s.width = width;

@@ -12,24 +12,10 @@ void be32(Bytes &v, std::uint32_t x)
         v.push_back(static_cast<std::uint8_t>(x >> shift));
 }
 
-unsigned channels(std::uint8_t colourType)
-{
-    switch (colourType) {
-    case 2:
-        return 3;
-    case 4:
-        return 2;
-    case 6:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 // One stored row of the pixels at (x0 + i * dx, y) for x below the width.
 void putRow(Bytes &out, const PngSpec &s, std::uint32_t y, std::uint32_t x0, std::uint32_t dx)
 {
-    const unsigned n = channels(s.colourType);
+    const unsigned n = pngChannels(s.colourType);
     out.push_back(0);
     unsigned acc = 0, bits = 0;
     for (std::uint32_t x = x0; x < s.width; x += dx)
@@ -55,6 +41,20 @@ void putRow(Bytes &out, const PngSpec &s, std::uint32_t y, std::uint32_t x0, std
 }
 
 } // namespace
+
+unsigned pngChannels(std::uint8_t colourType)
+{
+    switch (colourType) {
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 1;
+    }
+}
 
 Bytes pngRows(const PngSpec &s)
 {

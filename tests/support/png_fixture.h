@@ -26,6 +26,8 @@ struct PngSpec {
     bool iend = true;
 };
 
+// Samples per pixel of a colour type (1 for a type the rules do not know).
+unsigned pngChannels(std::uint8_t colourType);
 // The filtered rows of the picture (each a filter byte 0 and packed samples),
 // pass after pass when interlaced.
 Bytes pngRows(const PngSpec &png);
