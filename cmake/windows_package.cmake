@@ -16,9 +16,10 @@ set(SPRITECONV_ZIP_LICENCES
 )
 
 find_program(GROFF groff REQUIRED)
-set(zip_texts ${CMAKE_CURRENT_BINARY_DIR}/spriteconv.txt)
-add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/spriteconv.txt
-  COMMAND sh -c "'${GROFF}' -man -Tascii -P-cbou '${CMAKE_CURRENT_SOURCE_DIR}/man/spriteconv.1' | sed 's/$/\\r/' > '${CMAKE_CURRENT_BINARY_DIR}/spriteconv.txt'"
+set(manual_text ${CMAKE_CURRENT_BINARY_DIR}/spriteconv.txt)
+set(zip_texts ${manual_text})
+add_custom_command(OUTPUT ${manual_text}
+  COMMAND sh -c "'${GROFF}' -man -Tascii -P-cbou '${CMAKE_CURRENT_SOURCE_DIR}/man/spriteconv.1' | sed 's/$/\\r/' > '${manual_text}'"
   DEPENDS man/spriteconv.1
   COMMENT "Formatting the manual page as text"
   VERBATIM)

@@ -219,15 +219,6 @@ build_libraries() {
 }
 build_libraries
 
-# The .exe holds the library, so the zip carries the library's licence, kept
-# beside it from the same checked source (libraries cached before the zip
-# carried it get it here).
-if [ ! -f "$allegro/LICENSE.txt" ]; then
-  fetch_sources
-  tar -xzOf "$cache/allegro4.4_${lib_version}.orig.tar.gz" "allegro-$lib_version/docs/txt/license.txt" > "$allegro/LICENSE.txt.$$"
-  mv -f "$allegro/LICENSE.txt.$$" "$allegro/LICENSE.txt"
-fi
-
 # --- spriteconv.exe and its zip -------------------------------------------
 quietly configure cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DALLEGRO_ROOT="$allegro" -DSPRITECONV_WERROR=ON
