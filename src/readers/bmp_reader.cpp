@@ -19,7 +19,6 @@ enum Compression : std::uint32_t {
     os2_rle24 = 0x10004,    // OS/2 2.x's 4, kept apart from Windows' 4 (JPEG)
 };
 
-const std::size_t fileHeaderSize = 14;
 const std::size_t infoHeaderSize = 40;
 
 // What the headers say, in the units the copy needs.
@@ -36,9 +35,7 @@ struct Layout {
     std::size_t dataStart = 0;     // file offset of the pixel data
 };
 
-bool isWindowsHeader(std::uint32_t size) { return size == 40 || size == 52 || size == 56 || size == 108 || size == 124; }
-
-bool isOs2v2Header(std::uint32_t size) { return size >= 16 && size <= 64 && !isWindowsHeader(size); }
+bool isOs2v2Header(std::uint32_t size) { return size >= 16 && size <= 64 && !isWindowsBmpHeader(size); }
 
 bool bitCountFits(unsigned bits, std::uint32_t compression)
 {
@@ -62,14 +59,14 @@ bool bitCountFits(unsigned bits, std::uint32_t compression)
 bool parse(const std::vector<unsigned char> &file, Layout &out)
 {
     const unsigned char *d = file.data();
-    if (file.size() < fileHeaderSize + 4 || d[0] != 'B' || d[1] != 'M')
+    if (file.size() < bmpFileHeaderSize + 4 || d[0] != 'B' || d[1] != 'M')
         return false;
     const std::uint32_t offBits = readLe32(d + 10);
     const std::uint32_t headerSize = readLe32(d + 14);
-    if (!(headerSize == 12 || isWindowsHeader(headerSize) || isOs2v2Header(headerSize)) ||
-        file.size() < fileHeaderSize + headerSize)
+    if (!(headerSize == 12 || isWindowsBmpHeader(headerSize) || isOs2v2Header(headerSize)) ||
+        file.size() < bmpFileHeaderSize + headerSize)
         return false;
-    const unsigned char *h = d + fileHeaderSize;
+    const unsigned char *h = d + bmpFileHeaderSize;
 
     std::int64_t width, height;
     if (headerSize == 12) {
@@ -102,10 +99,10 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
     out.width = static_cast<std::uint32_t>(width);
     out.height = static_cast<std::uint32_t>(height);
 
-    std::size_t headersEnd = fileHeaderSize + headerSize;
+    std::size_t headersEnd = bmpFileHeaderSize + headerSize;
     if (out.compression == bi_bitfields || out.compression == bi_alphabitfields) {
         // Larger headers hold the masks; a 40-byte one is followed by them.
-        const std::size_t masksStart = fileHeaderSize + 40;
+        const std::size_t masksStart = bmpFileHeaderSize + 40;
         if (headerSize == 40)
             headersEnd += out.compression == bi_alphabitfields ? 16 : 12;
         if (file.size() < headersEnd)
@@ -309,10 +306,10 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     }
 
     copy.clear();
-    copy.reserve(fileHeaderSize + infoHeaderSize + 12 + paletteBytes + (rle ? cleanLength + rewritten.size() : rowBytes(l) * l.height));
+    copy.reserve(bmpFileHeaderSize + infoHeaderSize + 12 + paletteBytes + (rle ? cleanLength + rewritten.size() : rowBytes(l) * l.height));
     // The library reads exactly offBits - 54 bytes of palette before the
     // pixels, and for bit fields the three masks instead.
-    const std::uint32_t offBits = static_cast<std::uint32_t>(fileHeaderSize + infoHeaderSize + (masks ? 12 : paletteBytes));
+    const std::uint32_t offBits = static_cast<std::uint32_t>(bmpFileHeaderSize + infoHeaderSize + (masks ? 12 : paletteBytes));
 
     copy.push_back('B');
     copy.push_back('M');

@@ -26,7 +26,18 @@
 // palette always has 256 entries: indices past the file's own are black.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
+
+constexpr std::size_t bmpFileHeaderSize = 14;
+
+// The info-header sizes that Windows writes (40, V4 108, V5 124, and the
+// 52 and 56 of the masks inside the header).
+inline bool isWindowsBmpHeader(std::uint32_t size)
+{
+    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
 
 // False when the file is refused; otherwise copy holds the mended file.
 bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
