@@ -132,10 +132,11 @@ int openForReading(const std::string &path)
     // Shared every way, so that another run may replace or remove the file
     // while this one reads it; a run that holds it without sharing (while
     // renaming over it) is waited for.
+    const std::wstring name = wideName(path);
     HANDLE file = INVALID_HANDLE_VALUE;
     whileHeldElsewhere(
         [&] {
-            file = CreateFileW(wideName(path).c_str(), GENERIC_READ,
+            file = CreateFileW(name.c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
             return file != INVALID_HANDLE_VALUE;
@@ -153,7 +154,8 @@ int createNew(const std::string &path)
 {
     // Not shared for removal: while it is open, no other run's clean-up can
     // take it.
-    const HANDLE file = CreateFileW(wideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const std::wstring name = wideName(path);
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -163,7 +165,7 @@ int createNew(const std::string &path)
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), O_WRONLY | O_BINARY);
     if (fd < 0) {
         CloseHandle(file);
-        DeleteFileW(wideName(path).c_str());
+        DeleteFileW(name.c_str());
         errno = EMFILE;
     }
     return fd;
