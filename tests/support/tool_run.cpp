@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
@@ -134,7 +135,9 @@ std::string hostName(const std::string &toolName)
     return ::testing::AssertionSuccess();
 }
 
-RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
+namespace {
+
+RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
                   const RunOptions &options)
 {
     int in[2], out[2], err[2];
@@ -225,6 +228,26 @@ RunResult runTool(const std::string &dir, const std::vector<std::string> &args, 
     if (!ended)
         waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+} // namespace
+
+RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
+                  const RunOptions &options)
+{
+    RunResult result = runOnce(dir, args, input, options);
+    // Now and then, on a busy machine, Wine fails to set up the process
+    // before the program has run at all: status 1 within a few milliseconds
+    // and nothing printed. The program itself ends that way only when the
+    // library cannot start, before it has touched anything, so starting it
+    // again is safe, and a program that really fails to start fails every
+    // time.
+    for (int again = 0; again < 2 && windowsBuild() && result.status == 1 && result.out.empty(); ++again) {
+        std::cerr << "note: under Wine the run ended with status 1 and printed nothing (on standard error: "
+                  << ::testing::PrintToString(result.err) << "); starting it again\n";
+        result = runOnce(dir, args, input, options);
+    }
     return result;
 }
 
