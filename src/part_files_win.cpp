@@ -33,6 +33,46 @@ bool writerLives(const std::string &name)
     return running;
 }
 
+// The full name the system gives an open file or folder, "" when it gives none.
+std::wstring finalName(HANDLE handle)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (int round = 0; round < 2; ++round) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, &name[0], static_cast<DWORD>(name.size()), 0);
+        if (length == 0)
+            return std::wstring();
+        if (length < name.size()) {
+            name.resize(length);
+            return name;
+        }
+        name.assign(length, L'\0');  // the size needed, with its terminating zero
+    }
+    return std::wstring();
+}
+
+// True when file is the entry `name` of folder itself, not a file that the
+// name leads to. Wine shows a Unix symbolic link as the file it points to,
+// with no reparse attribute, and removes or renames that file through any
+// handle or name of the link: there only the handle's own full name,
+// compared with the folder's, tells them apart. On Windows the handle is
+// the link itself, which the reparse attribute has already refused.
+bool isTheEntryItself(HANDLE file, const std::string &folder, const std::string &name)
+{
+    const HANDLE dir = CreateFileW(os::wideName(folder.empty() ? "." : folder).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE)
+        return false;
+    std::wstring expected = finalName(dir);
+    CloseHandle(dir);
+    const std::wstring entry = os::wideName(name);
+    if (expected.empty() || entry.empty())
+        return false;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    return finalName(file) == expected + entry;
+}
+
 } // namespace
 
 namespace os {
@@ -66,7 +106,8 @@ void removeIfAbandoned(const std::string &folder, const std::string &name)
         return;
     BY_HANDLE_FILE_INFORMATION info;
     const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & notPlain) && !writerLives(name)) {
+    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & notPlain) &&
+        isTheEntryItself(file, folder, name) && !writerLives(name)) {
         FILE_DISPOSITION_INFO disposition{TRUE};
         SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     }

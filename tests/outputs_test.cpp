@@ -493,25 +493,43 @@ TEST(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
 
 TEST(Leftovers, ThroughALinkedFolderOnlyThatOutputsOwnGo)
 {
-    SKIP_ON_WINDOWS("Unix symbolic links do not arise there");
-    TempDir dir;
-    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
-    writeFile(dir / "src/linked/walk.bmp", solid({10, 20, 30}));
-    writeFile(dir / ("elsewhere/" + partFileName("walk.bmp", 0)), solid({1, 1, 1}));
-    writeFile(dir / ("elsewhere/" + partFileName("notes.txt", 0)), Bytes{'k'});
-    writeFile(dir / "elsewhere/.x.123-0.part", Bytes{'k'});
-    writeFile(dir / "kept.bmp", Bytes{'k'});
-    makeFolder(dir / "temp");
-    ASSERT_EQ(symlink("../elsewhere", (dir / "temp/linked").c_str()), 0);
-    // A link of the leftover's shape is not a leftover, and what it points to is never touched.
-    ASSERT_EQ(symlink("../kept.bmp", (dir / ("temp/" + partFileName("walk.bmp", 1))).c_str()), 0);
-    const RunResult r = runTool(dir.path(), {"src/", "linked/walk", "walk"}, "");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listDir(dir / "elsewhere"),
-              (std::vector<std::string>{partFileName("notes.txt", 0), ".x.123-0.part", "walk.bmp"}));
-    EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + partFileName("walk.bmp", 1))));
-    EXPECT_EQ(readFile(dir / "kept.bmp"), Bytes{'k'});
+    // A link of a leftover's shape is not a leftover, and what it points to
+    // is never touched: a file elsewhere, the run's own source, a file
+    // beside temp. Wine shows such a link as the file it points to.
+    const struct {
+        const char *name;
+        std::string link;    // in temp
+        std::string target;  // as the link reads, from temp
+    } links[] = {
+        {"to a file elsewhere", endedRunPart("walk.bmp", 1), "../elsewhere/precious.txt"},
+        {"to the run's own source", endedRunPart("walk.bmp", 2), "../src/walk.bmp"},
+        {"to a file beside temp", endedRunPart("walk.bmp", 3), "../kept.bmp"},
+    };
+    for (const auto &row : links) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+        writeFile(dir / "src/linked/walk.bmp", solid({10, 20, 30}));
+        writeFile(dir / ("elsewhere/" + endedRunPart("walk.bmp", 0)), solid({1, 1, 1}));
+        writeFile(dir / ("elsewhere/" + endedRunPart("notes.txt", 0)), Bytes{'k'});
+        writeFile(dir / "elsewhere/.x.123-0.part", Bytes{'k'});
+        writeFile(dir / "elsewhere/precious.txt", Bytes{'k'});
+        writeFile(dir / "kept.bmp", Bytes{'k'});
+        makeFolder(dir / "temp");
+        ASSERT_EQ(symlink("../elsewhere", (dir / "temp/linked").c_str()), 0);
+        ASSERT_EQ(symlink(row.target.c_str(), (dir / ("temp/" + row.link)).c_str()), 0);
+        const RunResult r = runTool(dir.path(), {"src/", "linked/walk", "walk"}, "");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(listDir(dir / "elsewhere"),
+                  (std::vector<std::string>{endedRunPart("notes.txt", 0), ".x.123-0.part", "precious.txt",
+                                            "walk.bmp"}));
+        EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + row.link)));
+        EXPECT_EQ(readFile(dir / "elsewhere/precious.txt"), Bytes{'k'});
+        EXPECT_EQ(readFile(dir / "kept.bmp"), Bytes{'k'});
+        EXPECT_EQ(readFile(dir / "src/walk.bmp"), solid({10, 20, 30}));
+        EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    }
 }
 
 TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
