@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <process.h>
 #include <windows.h>
@@ -33,28 +34,23 @@ bool writerLives(const std::string &name)
     return running;
 }
 
-// The full name the system gives an open file or folder, "" when it gives none.
-std::wstring finalName(HANDLE handle)
+// The path of an open file or folder from the root of its volume, "" when
+// the system gives none.
+std::wstring pathOnVolume(HANDLE handle)
 {
-    std::wstring name(MAX_PATH, L'\0');
-    for (int round = 0; round < 2; ++round) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, &name[0], static_cast<DWORD>(name.size()), 0);
-        if (length == 0)
-            return std::wstring();
-        if (length < name.size()) {
-            name.resize(length);
-            return name;
-        }
-        name.assign(length, L'\0');  // the size needed, with its terminating zero
-    }
-    return std::wstring();
+    // The longest path Windows has, in characters, with room for the header.
+    std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size())))
+        return std::wstring();
+    const FILE_NAME_INFO *info = reinterpret_cast<const FILE_NAME_INFO *>(buffer.data());
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
 }
 
 // True when file is the entry `name` of folder itself, not a file that the
 // name leads to. Wine shows a Unix symbolic link as the file it points to,
 // with no reparse attribute, and removes or renames that file through any
-// handle or name of the link: there only the handle's own full name,
-// compared with the folder's, tells them apart. On Windows the handle is
+// handle or name of the link: there only the handle's own path, compared
+// with the folder's, tells them apart. On Windows the handle is
 // the link itself, which the reparse attribute has already refused.
 bool isTheEntryItself(HANDLE file, const std::string &folder, const std::string &name)
 {
@@ -63,14 +59,14 @@ bool isTheEntryItself(HANDLE file, const std::string &folder, const std::string 
                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (dir == INVALID_HANDLE_VALUE)
         return false;
-    std::wstring expected = finalName(dir);
+    std::wstring expected = pathOnVolume(dir);
     CloseHandle(dir);
     const std::wstring entry = os::wideName(name);
     if (expected.empty() || entry.empty())
         return false;
     if (expected.back() != L'\\')
         expected += L'\\';
-    return finalName(file) == expected + entry;
+    return pathOnVolume(file) == expected + entry;
 }
 
 } // namespace
