@@ -431,6 +431,38 @@ std::vector<FormatCase> cases()
 
     tgaLayoutCases(t, rgb, mapped);
 
+    // A colour map beside true-colour pixels is legal and unused: it is
+    // skipped, whatever its length, behind the ID it follows.
+    TgaSpec unusedMap;
+    unusedMap.mapType = 1;
+    unusedMap.mapLength = 2;
+    unusedMap.map = {0, 255, 0, 0, 255, 0};  // green, then green
+    unusedMap.width = 2;
+    unusedMap.height = 1;
+    unusedMap.data = tgaPixels24(2, 1, {{255, 0, 0}, {0, 0, 255}});
+    const std::vector<Rgb> redBlue = through16All({{255, 0, 0}, {0, 0, 255}});
+    t.push_back(loads("Tga24WithUnusedMap", "tga", tga(unusedMap), 2, 1, redBlue));
+    t.push_back(loads("Tga24RleWithUnusedMap", "tga", tga(unusedMap, [](TgaSpec &s) {
+                          s.imageType = 10;
+                          s.data = {0x00, 0, 0, 255, 0x00, 255, 0, 0};
+                      }), 2, 1, redBlue));
+    t.push_back(loads("Tga24WithIdAndUnusedMapOf16BitEntries", "tga", tga(unusedMap, [](TgaSpec &s) {
+                          s.id = "made by a test";
+                          s.mapEntryBits = 16;
+                          s.map = {0xE0, 0x03, 0xE0, 0x03};
+                      }), 2, 1, redBlue));
+    t.push_back(loads("Tga32WithUnusedMapOver256", "tga", tga(unusedMap, [](TgaSpec &s) {
+                          s.bits = 32;
+                          s.data = {0, 0, 255, 255, 255, 0, 0, 255};
+                          s.mapLength = 300;
+                          s.map.assign(300 * 3, 0x55);
+                      }), 2, 1, redBlue));
+    t.push_back(refused("Tga24WithUnusedMapCutShort", "tga", tga(unusedMap, [](TgaSpec &s) {
+                            s.map.resize(5);
+                            s.data.clear();
+                        })));
+    t.push_back(refused("Tga24WithUnusedMapOfEntryBits12", "tga", tga(unusedMap, [](TgaSpec &s) { s.mapEntryBits = 12; })));
+
     t.push_back(refused("TgaMapOver256", "tga", tga(mapped, [](TgaSpec &s) {
                             s.mapLength = 300;
                             s.map.resize(300 * 3, 0);
