@@ -36,7 +36,8 @@ struct ReaderVerdict {
 void PrintTo(const ReaderVerdict &row, std::ostream *os);
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file);
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels);
-// Loads the row's file and compares the outcome with the row. For the
+// Loads the row's file and compares the outcome with the row; anything
+// printed on standard error meanwhile is a failure too. For the
 // Windows build (windowsBuild()) the program under test converts the file
 // instead, and its output is compared.
 ::testing::AssertionResult givesVerdict(const ReaderVerdict &row);
