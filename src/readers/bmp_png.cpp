@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "bmp_reader.h"
+#include "bytes.h"
 #include "png_reader.h"
-#include "reader_limits.h"
 
 namespace {
 

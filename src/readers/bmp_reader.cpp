@@ -6,6 +6,7 @@
 
 #include "bmp_layouts.h"
 #include "bmp_rle.h"
+#include "bytes.h"
 #include "reader_limits.h"
 
 namespace {
@@ -127,18 +128,6 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
         out.paletteEntries = std::min(entries, room);
     }
     return true;
-}
-
-void putLe16(std::vector<unsigned char> &v, unsigned x)
-{
-    v.push_back(static_cast<unsigned char>(x));
-    v.push_back(static_cast<unsigned char>(x >> 8));
-}
-
-void putLe32(std::vector<unsigned char> &v, std::uint32_t x)
-{
-    putLe16(v, x & 0xFFFF);
-    putLe16(v, x >> 16);
 }
 
 // The length of the stream when the library's own decoder can follow it
@@ -349,8 +338,6 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     else
         copyRows(l, file, copy);
 
-    const std::uint32_t total = static_cast<std::uint32_t>(copy.size());
-    for (int i = 0; i < 4; ++i)
-        copy[2 + i] = static_cast<unsigned char>(total >> (8 * i));
+    setLe32(copy.data() + 2, static_cast<std::uint32_t>(copy.size()));
     return true;
 }
