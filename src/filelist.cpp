@@ -2,7 +2,7 @@
 // name (or prefix + name + ".bmp") and written to temp/<name>.bmp.
 #include "converter.h"
 #include "images.h"
-#include "platform.h"
+#include "output.h"
 
 int convertFileList(int argc, char **argv)
 {

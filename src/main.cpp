@@ -8,7 +8,7 @@
 #include "console.h"
 #include "converter.h"
 #include "images.h"
-#include "platform.h"
+#include "os.h"
 #include "usage.h"
 
 std::string loadname = "test";
@@ -32,20 +32,20 @@ int runDialogue()
     std::cout << numberPrompt;
     readNumber(start);
     if (!beginGenerate()) {
-        pauseConsole();
+        os::pauseConsole();
         return -1;
     }
     std::cout << completion;
-    pauseConsole();
+    os::pauseConsole();
     return 0;
 }
 
 int run(int argc, char **argv)
 {
-    prepareConsole();
+    os::prepareConsole();
     if (answeredRequest(argc, argv))
         return std::cout.flush() ? 0 : -1;  // an answer nobody could read is a failure
-    ignoreFileSizeSignal();
+    os::ignoreFileSizeSignal();
     if (!startImageLibrary())
         return 1;
     useWorkingDepth();
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         return run(argc, argv);
     } catch (...) {
         std::cout << failure;
-        pauseConsole();
+        os::pauseConsole();
         return -1;
     }
 }

@@ -10,7 +10,7 @@
 #include "console.h"
 #include "converter.h"
 #include "images.h"
-#include "platform.h"
+#include "output.h"
 
 namespace {
 
