@@ -334,6 +334,24 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
     across.trailer = {0xC6, 5, 1, 2};
     across.trailer.insert(across.trailer.end(), padPalette.begin(), padPalette.end());
     t.push_back(loads("Pcx8RunAcrossRows", "pcx", makePcx(across), 3, 2, shown(pal, {5, 5, 5, 5, 5, 1})));
+    t.push_back(loads("Pcx8RunAcrossRowsUnpadded", "pcx", [&] {
+                          PcxSpec s = across;
+                          s.width = 2;
+                          s.bytesPerLine = 2;
+                          s.trailer = {0xC3, 5, 1};
+                          s.trailer.insert(s.trailer.end(), padPalette.begin(), padPalette.end());
+                          return makePcx(s);
+                      }(), 2, 2, shown(pal, {5, 5, 5, 1})));
+    // Within a row a run may cross from one colour plane into the next.
+    t.push_back(loads("Pcx24RunAcrossPlanes", "pcx", [&] {
+                          PcxSpec s;
+                          s.width = 2;
+                          s.height = 1;
+                          s.planes = 3;
+                          s.bytesPerLine = 2;
+                          s.trailer = {0xC3, 7, 8, 0xC2, 9};
+                          return makePcx(s);
+                      }(), 2, 1, through16All({{7, 7, 9}, {7, 8, 9}})));
 
     // The palette is the 769 bytes at the end of the file, whatever lies
     // between it and the pixels.
