@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "bmp_png.h"
 #include "in_process.h"
 #include "png_fixture.h"
 #include "reader_limits.h"
@@ -397,6 +398,11 @@ Bytes bmpHolding(const Bytes &png, std::int32_t width, std::int32_t height, std:
     return makeBmp(s);
 }
 
+ReaderVerdict refusedHolding(std::string name, BmpRefusal reason, Bytes file)
+{
+    return refusedFor(std::move(name), "bmp", std::move(file), mendBmpHoldingPng, reason);
+}
+
 std::vector<ReaderVerdict> bmpCases()
 {
     std::vector<ReaderVerdict> t;
@@ -406,18 +412,18 @@ std::vector<ReaderVerdict> bmpCases()
     const PngSpec pal = picture(3, 4, true);
     t.push_back(loadedAs("BmpHoldingPalettePng", "bmp", bmpHolding(makePng(pal), 7, 6, 124), 7, 6, pngShown(pal)));
     t.push_back(loadedAs("V4BmpHoldingPng", "bmp", bmpHolding(png, 7, 6, 108), 7, 6, pngShown(plain)));
-    t.push_back(refusedAs("BmpHoldingPngOfOtherWidth", "bmp", bmpHolding(png, 6, 6)));
-    t.push_back(refusedAs("BmpHoldingPngOfOtherHeight", "bmp", bmpHolding(png, 7, 7)));
-    t.push_back(refusedAs("TopDownBmpHoldingPng", "bmp", bmpHolding(png, 7, -6)));
-    t.push_back(refusedAs("Os2BmpWithCompression5", "bmp", bmpHolding(png, 7, 6, 64)));
+    t.push_back(refusedHolding("BmpHoldingPngOfOtherWidth", BmpRefusal::pngSize, bmpHolding(png, 6, 6)));
+    t.push_back(refusedHolding("BmpHoldingPngOfOtherHeight", BmpRefusal::pngSize, bmpHolding(png, 7, 7)));
+    t.push_back(refusedHolding("TopDownBmpHoldingPng", BmpRefusal::pictureSize, bmpHolding(png, 7, -6)));
+    t.push_back(refusedHolding("Os2BmpWithCompression5", BmpRefusal::headerSize, bmpHolding(png, 7, 6, 64)));
     Bytes damaged = png;
     damaged[20] ^= 1;  // inside IHDR
-    t.push_back(refusedAs("BmpHoldingDamagedPng", "bmp", bmpHolding(damaged, 7, 6)));
-    t.push_back(refusedAs("BmpHoldingNoPng", "bmp", bmpHolding(Bytes(40, 7), 7, 6)));
+    t.push_back(refusedHolding("BmpHoldingDamagedPng", BmpRefusal::pngInside, bmpHolding(damaged, 7, 6)));
+    t.push_back(refusedHolding("BmpHoldingNoPng", BmpRefusal::pngInside, bmpHolding(Bytes(40, 7), 7, 6)));
     Bytes offsetPast = bmpHolding(png, 7, 6);
     offsetPast[10] = static_cast<std::uint8_t>(offsetPast.size());
     offsetPast[11] = static_cast<std::uint8_t>(offsetPast.size() >> 8);
-    t.push_back(refusedAs("BmpHoldingPngOffsetAtTheEnd", "bmp", offsetPast));
+    t.push_back(refusedHolding("BmpHoldingPngOffsetAtTheEnd", BmpRefusal::offsetPastEnd, offsetPast));
     return t;
 }
 

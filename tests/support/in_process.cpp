@@ -63,12 +63,12 @@ void PrintTo(const ReaderVerdict &row, std::ostream *os) { *os << row.name; }
 
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file)
 {
-    return {std::move(name), std::move(ext), std::move(file), false, 0, 0, {}};
+    return {std::move(name), std::move(ext), std::move(file), false, 0, 0, {}, {}, {}};
 }
 
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels)
 {
-    return {std::move(name), std::move(ext), std::move(file), true, width, height, std::move(pixels)};
+    return {std::move(name), std::move(ext), std::move(file), true, width, height, std::move(pixels), {}, {}};
 }
 
 namespace {
@@ -100,6 +100,11 @@ namespace {
 
 ::testing::AssertionResult givesVerdict(const ReaderVerdict &row)
 {
+    if (row.reasonOf) {
+        const std::string reason = row.reasonOf(row.file);
+        if (reason != row.reason)
+            return ::testing::AssertionFailure() << "the check gives " << reason << ", expected " << row.reason;
+    }
     // The Windows build cannot be loaded in-process: ask the program.
     if (windowsBuild())
         return programGivesVerdict(row);
