@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
-#include <utility>
 
 #include <fcntl.h>
 #include <io.h>
