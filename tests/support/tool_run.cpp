@@ -219,6 +219,8 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
             _exit(125);
         if (options.ordinaryUser && asRoot() && !becomeOrdinaryUser())
             _exit(125);
+        if (options.closedOutput)
+            close(1);
         if (chdir(dir.c_str()) != 0)
             _exit(120);
         unsetenv("DISPLAY");

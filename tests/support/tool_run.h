@@ -65,6 +65,8 @@ struct RunOptions {
     // folder and everything in it handed to that user first. As anyone else
     // it runs as the tests' own user, an ordinary one already.
     bool ordinaryUser = false;
+    // The tool starts with no standard output at all.
+    bool closedOutput = false;
 };
 
 // Why the tool cannot run as an ordinary user here, in one line; "" when it
