@@ -9,6 +9,7 @@
 
 #include "bmp_png.h"
 #include "bmp_reader.h"
+#include "lbm_reader.h"
 #include "memfile.h"
 #include "pcx_reader.h"
 #include "platform.h"
@@ -21,7 +22,7 @@ namespace {
 enum class Format { bmp, tga, pcx, png, lbm, other };
 
 // The text after the last dot of the last path component, ignoring case,
-// byte for byte: only these five extensions are ever read.
+// byte for byte: only these extensions are ever read.
 Format formatOf(const std::string &path)
 {
     const std::string::size_type mark = path.find_last_of("./");
@@ -39,7 +40,8 @@ Format formatOf(const std::string &path)
         return Format::pcx;
     if (ext == "png")
         return Format::png;
-    if (ext == "lbm")
+    // Games ship Deluxe Paint pictures under all three names.
+    if (ext == "lbm" || ext == "ilbm" || ext == "iff")
         return Format::lbm;
     return Format::other;
 }
@@ -111,9 +113,9 @@ BITMAP *loadPicture(const std::string &path, RGB *palette)
     case Format::png:
         return loadChecked(path, palette, {{mendPng, decodePng}});
     case Format::lbm:
-        // The library's LBM reader overruns its buffers even on valid files
-        // and reads only from a path, so it cannot be handed a checked copy.
-        return nullptr;
+        // Handed over as a BMP: the library's LBM reader overruns its
+        // buffers even on valid files and reads only from a path.
+        return loadChecked(path, palette, {{mendLbm, load_bmp_pf}});
     case Format::other:
         // Never handed to the library as a path: it reads names as UTF-8, so
         // bytes we take for another extension (a stray byte after "bmp", an

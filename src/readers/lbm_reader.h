@@ -1,0 +1,28 @@
+// Checks an LBM held in memory and builds the copy that the library's BMP
+// decoder reads safely: an uncompressed bottom-up BMP with a 40-byte header,
+// of 8-bit indices with all 256 palette entries or of 24-bit colours
+// (lbm_layouts.h). The library's own LBM reader never sees the file.
+//
+// Reads one FORM ILBM or FORM PBM: BMHD, CMAP and CAMG in any order before
+// BODY, other chunks skipped, every chunk padded to an even length, chunks
+// after BODY ignored. BODY is uncompressed or ByteRun1, each plane of each
+// row packed on its own; an ILBM's mask plane is read past. A PBM's rows may
+// be padded to an even width (as its first writer saves them), to a
+// multiple of 16 pixels, or not at all: the one of these under which BODY
+// holds the rows with the fewest bytes over (exactly, in most files), the
+// first of them on a tie. Bytes after the picture's data are ignored.
+//
+// Refuses a file that is no FORM ILBM or PBM (other IFF forms and lists:
+// sound, text, animation), a chunk longer than what is left of its FORM or
+// of the file (a FORM longer than the file is read to the file's end), no
+// BMHD of 20 bytes before BODY, no BODY, a
+// picture size outside the readers' limits, a compression other than 0 and
+// 1, a plane count not read, a PBM with a mask plane (no reader knows where
+// it would lie), a ByteRun1 run that crosses the end of its row, and a BODY
+// that ends before the last row.
+#pragma once
+
+#include <vector>
+
+// False when the file is refused; otherwise copy holds a BMP of the picture.
+bool mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
