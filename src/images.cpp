@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include <loadpng.h>
@@ -25,6 +26,16 @@ struct Reader {
     Decoder decode;
 };
 
+// A check as the table takes it: true when it accepts the file. The reason
+// of a refusal is for the tests; users get the not-found line.
+template <auto check>
+bool accepts(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    using Refusal = decltype(check(file, copy));
+    static_assert(std::is_enum_v<Refusal>, "a check returns why it refuses a file, its none when it accepts it");
+    return check(file, copy) == Refusal::none;
+}
+
 BITMAP *decodePng(PACKFILE *pf, RGB *palette)
 {
     // Pixel values stay as stored, whatever the file or SCREEN_GAMMA says.
@@ -40,7 +51,7 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"bmp", {{mendBmp, load_bmp_pf}, {mendBmpHoldingPng, decodePng}}},
+    {"bmp", {{accepts<mendBmp>, load_bmp_pf}, {accepts<mendBmpHoldingPng>, decodePng}}},
     {"tga", {{mendTga, load_tga_pf}}},
     {"pcx", {{mendPcx, load_pcx_pf}}},
     {"png", {{mendPng, decodePng}}},
