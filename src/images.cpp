@@ -58,9 +58,9 @@ const Format formats[] = {
     // Handed over as a BMP: the library's LBM reader overruns its buffers
     // even on valid files and reads only from a path. Games ship Deluxe
     // Paint pictures under all three names.
-    {"lbm", {{mendLbm, load_bmp_pf}}},
-    {"ilbm", {{mendLbm, load_bmp_pf}}},
-    {"iff", {{mendLbm, load_bmp_pf}}},
+    {"lbm", {{accepts<mendLbm>, load_bmp_pf}}},
+    {"ilbm", {{accepts<mendLbm>, load_bmp_pf}}},
+    {"iff", {{accepts<mendLbm>, load_bmp_pf}}},
 };
 
 // The entry for the text after the last dot of the last path component,

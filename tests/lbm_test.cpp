@@ -8,12 +8,16 @@
 
 #include "in_process.h"
 #include "lbm_fixture.h"
+#include "lbm_reader.h"
 #include "texts.h"
 #include "tool_run.h"
 
 namespace {
 
-ReaderVerdict refused(std::string name, Bytes file) { return refusedAs(std::move(name), "lbm", std::move(file)); }
+ReaderVerdict refused(std::string name, Bytes file, LbmRefusal reason)
+{
+    return refusedFor(std::move(name), "lbm", std::move(file), mendLbm, reason);
+}
 ReaderVerdict loads(std::string name, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
     return loadedAs(std::move(name), "lbm", std::move(file), w, h, std::move(pixels));
@@ -375,13 +379,13 @@ void refusedRows(std::vector<ReaderVerdict> &t)
 {
     const LbmSpec plain = ilbm(4, 1, 16);
     for (std::uint8_t compression : {2, 3, 255})
-        t.push_back(refused("IlbmCompression" + std::to_string(compression), lbm(plain, [&](LbmSpec &s) { s.compression = compression; })));
+        t.push_back(refused("IlbmCompression" + std::to_string(compression), lbm(plain, [&](LbmSpec &s) { s.compression = compression; }), LbmRefusal::compression));
     for (std::uint8_t planes : {0, 9, 12, 16, 23, 25, 31, 33, 255})
         t.push_back(refused("Ilbm" + std::to_string(planes) + "Planes", lbm(plain, [&](LbmSpec &s) {
                                 s.planes = planes;
                                 s.compression = 0;
                                 s.body = Bytes(size_t(planes) * 4 * 3 + 8, 0);
-                            })));
+                            }), LbmRefusal::planes));
     LbmSpec pbm;
     pbm.pbm = true;
     pbm.width = 4;
@@ -392,40 +396,40 @@ void refusedRows(std::vector<ReaderVerdict> &t)
         t.push_back(refused("Pbm" + std::to_string(planes) + "Planes", lbm(pbm, [&](LbmSpec &s) {
                                 s.planes = planes;
                                 s.rows.resize(size_t(planes) * 8, 1);
-                            })));
-    t.push_back(refused("PbmMaskPlane", lbm(pbm, [](LbmSpec &s) { s.masking = 1; s.rows.resize(12, 0); })));
-    t.push_back(refused("PbmCompression2", lbm(pbm, [](LbmSpec &s) { s.compression = 2; })));
+                            }), LbmRefusal::planes));
+    t.push_back(refused("PbmMaskPlane", lbm(pbm, [](LbmSpec &s) { s.masking = 1; s.rows.resize(12, 0); }), LbmRefusal::pbmMask));
+    t.push_back(refused("PbmCompression2", lbm(pbm, [](LbmSpec &s) { s.compression = 2; }), LbmRefusal::compression));
 
     // A BODY that ends before the last row, uncompressed or packed.
     t.push_back(refused("IlbmEndsBeforeLastRow", lbm(plain, [](LbmSpec &s) {
                             s.compression = 0;
                             s.body = s.rows;
                             s.body->pop_back();
-                        })));
+                        }), LbmRefusal::bodyCut));
     t.push_back(refused("IlbmByteRun1EndsBeforeLastRow", lbm(plain, [](LbmSpec &s) {
                             s.body = byteRun1(s.rows, 4);
                             s.body->pop_back();
-                        })));
+                        }), LbmRefusal::bodyCut));
     t.push_back(refused("IlbmByteRun1RunCutByTheEnd", lbm(ilbm(1, 1, 2), [](LbmSpec &s) {
                             s.height = 1;
                             s.body = Bytes{0x03, 1, 2};  // a literal of four bytes, two given
-                        })));
-    t.push_back(refused("IlbmBodyEmpty", lbm(plain, [](LbmSpec &s) { s.body = Bytes{}; })));
-    t.push_back(refused("PbmEndsBeforeLastRow", lbm(pbm, [](LbmSpec &s) { s.rows.pop_back(); })));
+                        }), LbmRefusal::bodyCut));
+    t.push_back(refused("IlbmBodyEmpty", lbm(plain, [](LbmSpec &s) { s.body = Bytes{}; }), LbmRefusal::bodyCut));
+    t.push_back(refused("PbmEndsBeforeLastRow", lbm(pbm, [](LbmSpec &s) { s.rows.pop_back(); }), LbmRefusal::bodyCut));
     // A run that crosses the end of its plane's row.
     t.push_back(refused("IlbmRunCrossesRowEnd", lbm(ilbm(1, 1, 2), [](LbmSpec &s) {
                             s.width = 16;
                             s.height = 2;
                             s.body = Bytes{0xFD, 0xF0, 0xFF, 0x0F};  // four bytes where a row holds two, then a row
-                        })));
+                        }), LbmRefusal::runPastRow));
     t.push_back(refused("PbmRunCrossesRowEnd", lbm(pbm, [](LbmSpec &s) {
                             s.compression = 1;
                             s.body = Bytes{0xF9, 3, 0xFD, 4};  // eight bytes where a row holds four, then a row
-                        })));
+                        }), LbmRefusal::runPastRow));
 
     // Sizes outside the limits.
-    t.push_back(refused("IlbmWidthZero", lbm(plain, [](LbmSpec &s) { s.width = 0; })));
-    t.push_back(refused("IlbmHeightZero", lbm(plain, [](LbmSpec &s) { s.height = 0; })));
+    t.push_back(refused("IlbmWidthZero", lbm(plain, [](LbmSpec &s) { s.width = 0; }), LbmRefusal::pictureSize));
+    t.push_back(refused("IlbmHeightZero", lbm(plain, [](LbmSpec &s) { s.height = 0; }), LbmRefusal::pictureSize));
     t.push_back(refused("PbmPixelsJustOverLimit", lbm(pbm, [](LbmSpec &s) {
                             s.width = 65535;
                             s.height = 1025;
@@ -434,48 +438,48 @@ void refusedRows(std::vector<ReaderVerdict> &t)
                             for (int y = 0; y < 1025; ++y)
                                 for (int k = 0; k < 512; ++k)
                                     s.body->insert(s.body->end(), {0x81, 7});
-                        })));
+                        }), LbmRefusal::pictureSize));
 
     // Chunk lengths past the end: refused at once, not read through.
     t.push_back(refused("IlbmJunkChunkLength", lbm(plain, [](LbmSpec &s) {
                             s.before = {Bytes{'J', 'U', 'N', 'K', 0x7F, 0xFF, 0xFF, 0xF0, 1, 2}};
-                        })));
+                        }), LbmRefusal::chunkLength));
     t.push_back(refused("IlbmBodyLongerThanTheFile", [&] {
                         Bytes f = makeLbm(plain);
                         f.resize(f.size() - 6);
                         setBe32(f, 4, f.size() - 8);  // the FORM fits the file, its BODY does not
                         return f;
-                    }()));
+                    }(), LbmRefusal::chunkLength));
     t.push_back(refused("IlbmBodyPastTheFormsEnd", [&] {
                         Bytes f = makeLbm(plain);
                         setBe32(f, 4, f.size() - 8 - 20);
                         return f;
-                    }()));
+                    }(), LbmRefusal::chunkLength));
 
     // The header must come before BODY, whole.
-    t.push_back(refused("IlbmWithoutHeader", iffForm("ILBM", {cmapChunk(mapOf(16)), iffChunk("BODY", plain.rows)})));
-    t.push_back(refused("IlbmHeaderAfterBody", iffForm("ILBM", {iffChunk("BODY", plain.rows), bmhdChunk(plain)})));
+    t.push_back(refused("IlbmWithoutHeader", iffForm("ILBM", {cmapChunk(mapOf(16)), iffChunk("BODY", plain.rows)}), LbmRefusal::noHeader));
+    t.push_back(refused("IlbmHeaderAfterBody", iffForm("ILBM", {iffChunk("BODY", plain.rows), bmhdChunk(plain)}), LbmRefusal::noHeader));
     t.push_back(refused("IlbmHeaderOf18Bytes", [&] {
                         Bytes h = bmhdChunk(plain);
                         return iffForm("ILBM", {iffChunk("BMHD", Bytes(h.begin() + 8, h.begin() + 26)), iffChunk("BODY", plain.rows)});
-                    }()));
-    t.push_back(refused("IlbmWithoutBody", iffForm("ILBM", {bmhdChunk(plain), cmapChunk(mapOf(16))})));
+                    }(), LbmRefusal::noHeader));
+    t.push_back(refused("IlbmWithoutBody", iffForm("ILBM", {bmhdChunk(plain), cmapChunk(mapOf(16))}), LbmRefusal::noBody));
 
     // IFF files that hold no ILBM or PBM picture.
-    t.push_back(refused("IffSound", iffForm("8SVX", {iffChunk("VHDR", Bytes(20, 0)), iffChunk("BODY", Bytes(64, 1))})));
-    t.push_back(refused("IffText", iffForm("FTXT", {iffChunk("CHRS", {'h', 'e', 'l', 'l', 'o'})})));
-    t.push_back(refused("IffAnimation", iffForm("ANIM", {makeLbm(plain)})));
+    t.push_back(refused("IffSound", iffForm("8SVX", {iffChunk("VHDR", Bytes(20, 0)), iffChunk("BODY", Bytes(64, 1))}), LbmRefusal::notLbm));
+    t.push_back(refused("IffText", iffForm("FTXT", {iffChunk("CHRS", {'h', 'e', 'l', 'l', 'o'})}), LbmRefusal::notLbm));
+    t.push_back(refused("IffAnimation", iffForm("ANIM", {makeLbm(plain)}), LbmRefusal::notLbm));
     for (const char *group : {"LIST", "CAT "})
         t.push_back(refused(std::string("Iff") + (group[0] == 'L' ? "List" : "Cat"), [&] {
                             Bytes f = iffForm("ILBM", {makeLbm(plain)});
                             std::copy(group, group + 4, f.begin());
                             return f;
-                        }()));
-    t.push_back(refused("IffAcbm", iffForm("ACBM", {bmhdChunk(plain), iffChunk("ABIT", plain.rows)})));
-    t.push_back(refused("NotIff", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}));
-    t.push_back(refused("LbmEmpty", Bytes{}));
-    t.push_back(refused("LbmFormHeaderOnly", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B', 'M'}));
-    t.push_back(refused("LbmCutInTheFormHeader", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B'}));
+                        }(), LbmRefusal::notLbm));
+    t.push_back(refused("IffAcbm", iffForm("ACBM", {bmhdChunk(plain), iffChunk("ABIT", plain.rows)}), LbmRefusal::notLbm));
+    t.push_back(refused("NotIff", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, LbmRefusal::notLbm));
+    t.push_back(refused("LbmEmpty", Bytes{}, LbmRefusal::notLbm));
+    t.push_back(refused("LbmFormHeaderOnly", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B', 'M'}, LbmRefusal::noBody));
+    t.push_back(refused("LbmCutInTheFormHeader", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B'}, LbmRefusal::notLbm));
 }
 
 std::vector<ReaderVerdict> cases()

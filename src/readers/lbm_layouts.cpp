@@ -40,6 +40,18 @@ std::uint64_t gather(const unsigned char *planes, std::size_t planeBytes, unsign
 // Stores the first n of eight gathered pixels at out, step bytes apart.
 void scatter(std::uint64_t lanes, unsigned char *out, std::size_t n, std::size_t step)
 {
+    if (n == 8 && step == 1) {
+        // Spelled out, so that compilers merge them into one store.
+        out[0] = static_cast<unsigned char>(lanes);
+        out[1] = static_cast<unsigned char>(lanes >> 8);
+        out[2] = static_cast<unsigned char>(lanes >> 16);
+        out[3] = static_cast<unsigned char>(lanes >> 24);
+        out[4] = static_cast<unsigned char>(lanes >> 32);
+        out[5] = static_cast<unsigned char>(lanes >> 40);
+        out[6] = static_cast<unsigned char>(lanes >> 48);
+        out[7] = static_cast<unsigned char>(lanes >> 56);
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i)
         out[i * step] = static_cast<unsigned char>(lanes >> (8 * i));
 }

@@ -24,5 +24,25 @@
 
 #include <vector>
 
-// False when the file is refused; otherwise copy holds a BMP of the picture.
-bool mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+// Why a file is refused, in the order the checks run: the first that fails
+// names it. For the tests and the fuzzing harness; users see only that the
+// file cannot be loaded.
+enum class LbmRefusal {
+    none,         // accepted
+    notLbm,       // no FORM ILBM or FORM PBM at the start (another IFF form, a list, no IFF file)
+    chunkLength,  // a chunk longer than what is left of the FORM or the file
+    noHeader,     // BODY before any BMHD of 20 bytes
+    noBody,       // the FORM ends without a BODY
+    pictureSize,  // zero width or height, or outside the readers' limits
+    planes,       // a plane count not read (a PBM's other than 8)
+    compression,  // neither 0 (none) nor 1 (ByteRun1)
+    pbmMask,      // a PBM with a mask plane
+    runPastRow,   // a ByteRun1 run that crosses the end of its row
+    bodyCut,      // BODY ends before the last row
+};
+
+// The enumerator's name, for reports.
+const char *refusalName(LbmRefusal reason);
+
+// LbmRefusal::none, with copy holding a BMP of the picture, or why the file is refused.
+LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
