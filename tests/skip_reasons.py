@@ -2,8 +2,8 @@
 """CTest counts the tests it skipped but does not say why. Given the JUnit
 file of a ctest run (--output-junit), prints one line for each test that
 skipped (status 77), with the last line the test printed, which says what
-it needs, and one for each GoogleTest case that skipped inside a test that
-ran, with the reason the case gave. Prints nothing when nothing skipped.
+it needs, and one for each reason GoogleTest cases skipped for inside a test
+that ran. Prints nothing when nothing skipped.
 
     skip_reasons.py JUNIT_XML
 """
@@ -44,8 +44,15 @@ def main():
                 reason = reason[: -len(": skipped")]
             print(f"skipped {name}: {reason}")
         else:
+            # Cases skipped for one reason (the rows a platform lacks) share a line.
+            cases = {}
             for inner, reason in case_skips(output):
-                print(f"skipped {name} {inner}: {reason}")
+                cases.setdefault(reason, []).append(inner)
+            for reason, inners in cases.items():
+                if len(inners) == 1:
+                    print(f"skipped {name} {inners[0]}: {reason}")
+                else:
+                    print(f"skipped {name}, {len(inners)} cases from {inners[0]} on: {reason}")
 
 
 main()
