@@ -1,7 +1,5 @@
 #include "images.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <type_traits>
 #include <vector>
 
@@ -108,13 +106,6 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
 }
 
 } // namespace
-
-bool startImageLibrary()
-{
-    if (allegro_init() == 0)
-        return true;
-    return install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-}
 
 void useWorkingDepth() { set_color_depth(16); }
 

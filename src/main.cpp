@@ -38,7 +38,9 @@ int runDialogue()
     }
     std::cout << completion;
     pauseConsole();
-    return exitComplete;
+    // Frames converted behind a dialogue nobody could read are still a run
+    // whose outcome was never reported.
+    return std::cout.flush() ? exitComplete : exitFailed;
 }
 
 int run(int argc, char **argv)
