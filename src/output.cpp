@@ -17,7 +17,7 @@ struct Output {
     std::string name;       // path without its folder
     std::string temporary;  // the part file's path; empty while the file has no name
     int fd = -1;
-    bool failed = false;    // some write failed; finishOutput will not publish it
+    bool failed = false;  // some write failed; finishOutput will not publish it
 };
 
 namespace {
@@ -72,9 +72,8 @@ void makeMissingFolders(const std::string &folder)
     if (folder.empty() || !made.insert(folder).second)
         return;
     std::vector<std::string::size_type> ends;
-    for (std::string::size_type begin = 0, end; (end = folder.find_first_of(os::folderSeparators, begin)) !=
-                                                std::string::npos;
-         begin = end + 1) {
+    for (std::string::size_type begin = 0, end;
+         (end = folder.find_first_of(os::folderSeparators, begin)) != std::string::npos; begin = end + 1) {
         if (end == begin)
             return;
         ends.push_back(end);
@@ -130,7 +129,8 @@ bool publish(Output &output)
         } else {
             // The path exists (or appeared meanwhile): name the file beside
             // it and rename it over, as for a file that had a name from the start.
-            ok = takePartName(output, [&](const std::string &temporary) { return os::linkUnnamed(output.fd, temporary); });
+            ok = takePartName(output,
+                              [&](const std::string &temporary) { return os::linkUnnamed(output.fd, temporary); });
         }
     }
     if (ok && !published)
