@@ -328,7 +328,7 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
                             f.pop_back();
                             return f;
                         }()));
-    t.push_back(refusedPcx("Pcx8RunCutByTheEnd", PcxRefusal::bytesPerLine, [&] {
+    t.push_back(refusedPcx("Pcx8RunCutByTheEnd", PcxRefusal::dataCut, [&] {
                             PcxSpec s;
                             s.width = 4;
                             s.height = 1;
