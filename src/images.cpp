@@ -111,7 +111,9 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
 
 bool startImageLibrary()
 {
-    if (allegro_init() == 0)
+    // With no display to find, the library's own detection can only fail,
+    // after loading its driver modules: milliseconds of every run.
+    if (displayMayExist() && allegro_init() == 0)
         return true;
     return install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
 }

@@ -203,6 +203,8 @@ void makeFolder(const std::string &path) { CreateDirectoryW(wideName(path).c_str
 
 void ignoreFileSizeSignal() {}
 
+bool displayMayExist() { return true; }
+
 void makeTempFolder() { _mkdir("temp"); }
 
 void prepareConsole()

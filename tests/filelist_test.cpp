@@ -43,6 +43,22 @@ TEST(FileList, ConvertsEachNameFromThePrefixGluedToIt)
     EXPECT_TRUE(isSolid(dir / "temp/jump.bmp.bmp", {70, 80, 90}));
 }
 
+// A display that is named but cannot be reached (a stale DISPLAY in an SSH
+// session) costs the library's own detection, which fails, and nothing else.
+TEST(FileList, ConvertsWhereTheNamedDisplayCannotBeReached)
+{
+    SKIP_ON_WINDOWS("X displays are the Unix library's");
+    TempDir dir;
+    writeFile(dir / "walk.bmp", solid({10, 20, 30}));
+    RunOptions options;
+    options.display = ":97";
+    const RunResult r = runTool(dir.path(), {"./", "walk"}, "", options);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+}
+
 unsigned permissions(const std::string &path)
 {
     struct stat info;

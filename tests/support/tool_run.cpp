@@ -221,7 +221,10 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
             _exit(125);
         if (chdir(dir.c_str()) != 0)
             _exit(120);
-        unsetenv("DISPLAY");
+        if (options.display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", options.display.c_str(), 1);
         if (options.fileSizeLimit >= 0) {
             signal(SIGXFSZ, SIG_DFL);
             rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};

@@ -65,6 +65,9 @@ struct RunOptions {
     // folder and everything in it handed to that user first. As anyone else
     // it runs as the tests' own user, an ordinary one already.
     bool ordinaryUser = false;
+    // The X display the tool's environment names; empty: none, as on a
+    // server (the tests' own display, if any, is never used).
+    std::string display;
 };
 
 // Why the tool cannot run as an ordinary user here, in one line; "" when it
