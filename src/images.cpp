@@ -1,7 +1,5 @@
 #include "images.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <type_traits>
 #include <vector>
 
@@ -108,15 +106,6 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
 }
 
 } // namespace
-
-bool startImageLibrary()
-{
-    // With no display to find, the library's own detection can only fail,
-    // after loading its driver modules: milliseconds of every run.
-    if (displayMayExist() && allegro_init() == 0)
-        return true;
-    return install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-}
 
 void useWorkingDepth() { set_color_depth(16); }
 

@@ -7,8 +7,8 @@
 
 #include <allegro.h>
 
-// Starts the library, falling back to the display-less driver where no
-// display can be found. False when neither starts.
+// Starts the library in the way of this platform (images_start_unix.cpp,
+// images_start_win.cpp): never waiting on a display. False when it cannot.
 bool startImageLibrary();
 
 // Working colour depth of every picture the tool loads.

@@ -22,10 +22,6 @@ void ignoreFileSizeSignal();
 // superscript digit).
 bool leavesItsFolder(const std::string &path);
 
-// False where no display can be found: a Unix session that names no X
-// display. Windows always has one.
-bool displayMayExist();
-
 // Makes the console show the names the tool prints and read the names typed
 // in the encoding the tool reads them in (UTF-8 where Windows runs the
 // program in UTF-8), until the process ends. Nothing elsewhere.

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 #include <fcntl.h>
@@ -86,12 +85,6 @@ void makeFolder(const std::string &path) { mkdir(path.c_str(), 0777); }
 } // namespace os
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
-
-bool displayMayExist()
-{
-    const char *display = std::getenv("DISPLAY");
-    return display && *display;
-}
 
 void makeTempFolder() { mkdir("temp", 0777); }
 

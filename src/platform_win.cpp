@@ -203,8 +203,6 @@ void makeFolder(const std::string &path) { CreateDirectoryW(wideName(path).c_str
 
 void ignoreFileSizeSignal() {}
 
-bool displayMayExist() { return true; }
-
 void makeTempFolder() { _mkdir("temp"); }
 
 void prepareConsole()
