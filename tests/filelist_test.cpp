@@ -99,11 +99,11 @@ TEST(FileList, MissingNameStopsTheRunAndKeepsEarlierOutputs)
 
 // Names that lead to something other than a file to read: each ends the run
 // as not found, at once. A named pipe with no writer would hold a reader
-// that waits for one forever.
+// that waits for one forever; under Wine the Windows build meets the same
+// pipes.
 struct NotAFileCase {
     const char *label;
     std::function<void(const TempDir &)> make;  // what src/walk and src/walk.bmp are
-    bool onWindows;
 };
 
 void PrintTo(const NotAFileCase &c, std::ostream *os) { *os << c.label; }
@@ -112,8 +112,6 @@ class NotAFile : public ::testing::TestWithParam<NotAFileCase> {};
 
 TEST_P(NotAFile, EndsTheRunAsNotFoundAtOnce)
 {
-    if (!GetParam().onWindows)
-        SKIP_ON_WINDOWS("Windows files have no named pipes");
     TempDir dir;
     writeFile(dir / "src/after.bmp", solid({10, 20, 30}));
     GetParam().make(dir);
@@ -134,12 +132,12 @@ void makeFifo(const std::string &path)
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, NotAFile,
-    ::testing::Values(NotAFileCase{"Folder", [](const TempDir &d) { writeFile(d / "src/walk.bmp/inside.bmp", solid({1, 2, 3})); }, true},
-                      NotAFileCase{"NamedPipe", [](const TempDir &d) { makeFifo(d / "src/walk.bmp"); }, false},
+    ::testing::Values(NotAFileCase{"Folder", [](const TempDir &d) { writeFile(d / "src/walk.bmp/inside.bmp", solid({1, 2, 3})); }},
+                      NotAFileCase{"NamedPipe", [](const TempDir &d) { makeFifo(d / "src/walk.bmp"); }},
                       NotAFileCase{"NamedPipesUnderBothNames", [](const TempDir &d) {
                                        makeFifo(d / "src/walk");
                                        makeFifo(d / "src/walk.bmp");
-                                   }, false}),
+                                   }}),
     [](const ::testing::TestParamInfo<NotAFileCase> &info) { return std::string(info.param.label); });
 
 // Listens for X clients of display :number on the abstract socket they try
