@@ -7,6 +7,7 @@
 
 #include "bmp_png.h"
 #include "bmp_reader.h"
+#include "lbm_reader.h"
 #include "memfile.h"
 #include "pcx_reader.h"
 #include "platform.h"
@@ -52,8 +53,12 @@ const Format formats[] = {
     {"tga", {{mendTga, load_tga_pf}}},
     {"pcx", {{mendPcx, load_pcx_pf}}},
     {"png", {{mendPng, decodePng}}},
-    // No "lbm": the library's LBM reader overruns its buffers even on valid
-    // files and reads only from a path, so it cannot be handed a checked copy.
+    // Handed over as a BMP: the library's LBM reader overruns its buffers
+    // even on valid files and reads only from a path. Games ship Deluxe
+    // Paint pictures under all three names.
+    {"lbm", {{accepts<mendLbm>, load_bmp_pf}}},
+    {"ilbm", {{accepts<mendLbm>, load_bmp_pf}}},
+    {"iff", {{accepts<mendLbm>, load_bmp_pf}}},
 };
 
 // The entry for the text after the last dot of the last path component,

@@ -17,8 +17,8 @@ void useWorkingDepth();
 void fillWorkingPalette(RGB *palette);
 
 // Null when nothing can be loaded from path: missing, unreadable, not named
-// .bmp, .tga, .pcx or .png (in any case), refused by our checks, or refused by the
-// library.
+// .bmp, .tga, .pcx, .png, .lbm, .ilbm or .iff (in any case), refused by our
+// checks, or refused by the library.
 BITMAP *loadPicture(const std::string &path, RGB *palette);
 
 // Writes the picture as a BMP, replacing path whole or not at all.
