@@ -237,8 +237,9 @@ bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &
         if (status == Z_OK && made == 0 && z.avail_in == given)
             break;  // no progress: the stream is cut short
     }
-    const bool whole = fits && status == Z_STREAM_END && walk.done() &&
-                       check == lastFourBytes(data, next - 1, static_cast<std::size_t>(z.next_in - data[next - 1].data));
+    const bool whole =
+        fits && status == Z_STREAM_END && walk.done() &&
+        check == lastFourBytes(data, next - 1, static_cast<std::size_t>(z.next_in - data[next - 1].data));
     inflateEnd(&z);
     return whole;
 }
