@@ -15,7 +15,6 @@ namespace {
 
 using FormatCase = ReaderVerdict;
 
-FormatCase refused(std::string name, std::string ext, Bytes file) { return refusedAs(std::move(name), std::move(ext), std::move(file)); }
 FormatCase refusedPcx(std::string name, PcxRefusal reason, Bytes file)
 {
     return refusedFor(std::move(name), "pcx", std::move(file), mendPcx, reason);
