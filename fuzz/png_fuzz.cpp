@@ -146,7 +146,7 @@ void loadOnce(const Inputs &in, const unsigned char *data, std::size_t size)
     bool accepted = false;
     if (&path == &in.png) {
         std::vector<unsigned char> file(data, data + size), copy;
-        accepted = size <= maxFileBytes && mendPng(file, copy);
+        accepted = size <= maxFileBytes && mendPng(file, copy) == PngRefusal::none;
     }
     struct stat before {}, after {};
     fstat(2, &before);

@@ -53,7 +53,7 @@ const Format formats[] = {
     {"bmp", {{accepts<mendBmp>, load_bmp_pf}, {accepts<mendBmpHoldingPng>, decodePng}}},
     {"tga", {{accepts<mendTga>, load_tga_pf}}},
     {"pcx", {{accepts<mendPcx>, load_pcx_pf}}},
-    {"png", {{mendPng, decodePng}}},
+    {"png", {{accepts<mendPng>, decodePng}}},
     // No "lbm": the library's LBM reader overruns its buffers even on valid
     // files and reads only from a path, so it cannot be handed a checked copy.
 };
