@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 
 #include <zlib.h>
@@ -162,6 +163,18 @@ PngSpec tooWideForLibpng()
     return s;
 }
 
+// Image data past the first 1 MiB chunk of the checked copy: 700 x 600 RGB
+// pixels stored uncompressed take 1.26 MB of it, in IDAT chunks of
+// idatSize bytes (0: one chunk), with bytes after the end of the stream.
+PngSpec overOneMiB(std::size_t idatSize)
+{
+    PngSpec s = picture(2, 8, false, 700, 600);
+    s.stream = zlibOf(pngRows(s), 0);
+    s.stream.insert(s.stream.end(), {0, 0, 0, 0, 9});
+    s.idatSize = idatSize;
+    return s;
+}
+
 struct Depths {
     std::uint8_t colourType;
     std::vector<std::uint8_t> depths;
@@ -236,6 +249,10 @@ std::vector<ReaderVerdict> cases()
     t.push_back(loads("AncillaryChunkWithBadCrcIgnored", plain, badAncillaryCrc));
     t.push_back(loads("ImageDataInOneByteChunks", changed(plain, [](PngSpec &s) { s.idatSize = 1; })));
     t.push_back(loads("ImageDataAfterPaletteInPieces", changed(picture(3, 8, true), [](PngSpec &s) { s.idatSize = 7; })));
+    // The copy's chunks hold 1 MiB each, whatever sizes the file's have.
+    for (std::size_t size : {std::size_t(0), std::size_t(65537), std::size_t(1048577)})
+        t.push_back(loads(size ? "ImageDataOver1MiBInChunksOf" + std::to_string(size) : std::string("ImageDataOver1MiBInOneChunk"),
+                          overOneMiB(size)));
     t.push_back(loads("NoIend", changed(plain, [](PngSpec &s) { s.iend = false; })));
     Bytes cutAfterData = makePng(changed(plain, [](PngSpec &s) { s.afterData = {{"tEXt", Bytes(40, 'x')}}; }));
     cutAfterData.resize(cutAfterData.size() - 12 - 30);
@@ -283,6 +300,10 @@ std::vector<ReaderVerdict> cases()
     t.push_back(refused("WidthOver2To31", PngRefusal::pictureSize, claiming(2, 8, 0x80000000u, 1)));
     t.push_back(refused("HeightOver2To31", PngRefusal::pictureSize, claiming(2, 8, 1, 0x80000000u)));
     t.push_back(refused("WidthOverLibpngLimit", PngRefusal::pictureSize, tooWideForLibpng()));
+    t.push_back(loads("WidthAtLibpngLimit", changed(tooWideForLibpng(), [](PngSpec &s) {
+                          s.width = 1000000;
+                          s.samples = samplesFor(s.width, 1, 0, 1);
+                      })));
     t.push_back(refused("PixelsJustOverLimit", PngRefusal::pictureSize, claiming(0, 1, 8193, 8192)));
     t.push_back(refused("RowsJustOverLimit", PngRefusal::pictureSize, claiming(0, 1, 1, 65537)));
     for (const auto &[type, depth] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
@@ -462,6 +483,34 @@ TEST(PngLimits, FileOverTheSizeLimitIsRefused)
     ASSERT_TRUE(loadFileThroughTool(path).has_value());
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxFileBytes) + 1), 0);
     EXPECT_FALSE(loadFileThroughTool(path).has_value());
+}
+
+// What reaches libpng of the image data: the stream whole, nothing after
+// its end, in chunks that stay far below libpng's limit on one chunk.
+TEST(PngCopy, HoldsTheImageDataInChunksOfAtMost1MiB)
+{
+    SKIP_ON_WINDOWS("in-process: the check is the Linux build's");
+    for (std::size_t size : {std::size_t(0), std::size_t(65537), std::size_t(1048577)}) {
+        SCOPED_TRACE(size);
+        const PngSpec s = overOneMiB(size);
+        Bytes copy;
+        ASSERT_EQ(mendPng(makePng(s), copy), PngRefusal::none);
+        Bytes data;
+        std::size_t chunks = 0;
+        for (std::size_t at = 8; at + 12 <= copy.size();) {
+            const std::size_t length = std::size_t(copy[at]) << 24 | std::size_t(copy[at + 1]) << 16 |
+                                       std::size_t(copy[at + 2]) << 8 | copy[at + 3];
+            ASSERT_LE(at + 12 + length, copy.size());
+            if (std::memcmp(copy.data() + at + 4, "IDAT", 4) == 0) {
+                EXPECT_LE(length, std::size_t(1) << 20);
+                data.insert(data.end(), copy.begin() + static_cast<long>(at + 8), copy.begin() + static_cast<long>(at + 8 + length));
+                ++chunks;
+            }
+            at += 12 + length;
+        }
+        EXPECT_EQ(chunks, 2u);
+        EXPECT_TRUE(data == Bytes(s.stream.begin(), s.stream.end() - 5)) << data.size() << " bytes of image data";
+    }
 }
 
 TEST(PngsInAList, ConvertUnderTheirOwnNames)

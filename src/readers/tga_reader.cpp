@@ -27,8 +27,6 @@ unsigned pixelBytesFor(unsigned type, unsigned bits, unsigned mapType, bool rle)
             return 0;
         return bits == 8 || (bits == 1 && !rle) ? 1 : bits == 16 ? 2 : 0;
     case trueColour:
-        if (mapType != 0)
-            return 0;
         return bits == 15 || bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
     default:
         return 0;
@@ -167,8 +165,9 @@ TgaRefusal parse(const std::vector<unsigned char> &file, Header &out)
     if (out.hasMap) {
         if (out.mapEntryBytes == 0)
             return TgaRefusal::mapEntrySize;
-        // The library keeps the map in a 256-entry array and the caller's palette.
-        if (out.mapLength > copyMapEntries)
+        // The library keeps the map in a 256-entry array and the caller's
+        // palette. A true-colour picture's map is never read, only skipped.
+        if (out.type == colourMapped && out.mapLength > copyMapEntries)
             return TgaRefusal::mapLength;
         mapBytes = std::size_t(out.mapEntryBytes) * out.mapLength;
     }
@@ -215,10 +214,11 @@ TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned 
     copy.assign(file.begin(), file.begin() + headerSize);
     copy[0] = 0;                     // the ID is not part of the picture
     copy[2] = static_cast<unsigned char>(t.type);
-    copy[3] = copy[4] = 0;
+    copy[1] = static_cast<unsigned char>(t.type == colourMapped);
+    copy[3] = copy[4] = copy[5] = copy[6] = copy[7] = 0;
     copy[16] = static_cast<unsigned char>(t.type == grey ? 8 : t.bits);
     copy[17] = static_cast<unsigned char>(copy[17] & ~rightToLeft);
-    if (t.hasMap) {
+    if (t.type == colourMapped) {
         setLe16(copy.data() + 5, copyMapEntries);
         // 15 is the same layout as 16, which is all the library knows.
         copy[7] = static_cast<unsigned char>(t.mapEntryBytes == 1 ? 24 : t.mapEntryBytes == 2 ? 16 : t.mapEntryBits);

@@ -8,7 +8,8 @@
 // 16-bit grey and alpha, and uncompressed 1-bit in rows of whole bytes)
 // pictures, plain or RLE, with rows stored either way. RLE packets may cross
 // row ends, as TGA 1.0 writers let them; the stream is decoded as one run of
-// pixels over the whole picture.
+// pixels over the whole picture. A colour map beside true-colour pixels,
+// which none of them uses, is skipped, whatever its length.
 //
 // Refuses a file for the reasons of TgaRefusal below. Pixels missing from a
 // short file are zero; map indices the file gives no entry are black; alpha
@@ -27,8 +28,8 @@ enum class TgaRefusal {
     pixelSize,     // a pixel size, or a colour map or none, that does not fit the image type (1-bit RLE among them)
     pictureSize,   // outside the readers' limits
     mapEntrySize,  // a colour-map entry size not read
-    mapLength,     // a colour map of over 256 entries
-    mapCut,        // the file ends inside the image ID or the colour map
+    mapLength,     // a colour-mapped picture's map of over 256 entries
+    mapCut,        // the file ends inside the image ID or the colour map, used or not
     noPixelData,   // an uncompressed picture with no byte of pixel data
 };
 

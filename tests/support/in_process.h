@@ -56,7 +56,8 @@ ReaderVerdict refusedFor(std::string name, std::string ext, Bytes file, Refusal 
     return row;
 }
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels);
-// Loads the row's file and compares the outcome with the row. For the
+// Loads the row's file and compares the outcome with the row; anything
+// printed on standard error meanwhile is a failure too. For the
 // Windows build (windowsBuild()) the program under test converts the file
 // instead, and its output is compared.
 ::testing::AssertionResult givesVerdict(const ReaderVerdict &row);
