@@ -71,6 +71,31 @@ void encodePlane(const unsigned char *plane, std::size_t width, std::vector<unsi
     }
 }
 
+// The length of the RLE codes from p that give exactly rowBytes bytes, the
+// last of them ending the row; 0 when a run goes on past it or the data
+// ends first. The library reads such a row of codes as it is (a run may cross
+// a plane's end within the row, not the row's), so it is copied whole
+// rather than decoded and encoded again.
+std::size_t wholeRowOfCodes(const unsigned char *p, const unsigned char *end, std::size_t rowBytes)
+{
+    const unsigned char *at = p;
+    std::size_t x = 0;
+    while (x < rowBytes) {
+        if (at == end)
+            return 0;
+        if ((*at & 0xC0) != 0xC0) {
+            ++at;
+            ++x;
+            continue;
+        }
+        if (end - at < 2)
+            return 0;
+        x += *at & 0x3F;
+        at += 2;
+    }
+    return x == rowBytes ? static_cast<std::size_t>(at - p) : 0;
+}
+
 // What the header states, in the units the copy needs.
 struct Header {
     PcxLayout layout;
@@ -153,7 +178,16 @@ PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned 
     Stream s{h + headerSize, h + file.size(), header.rle};
     const std::size_t storedRow = l.bytesPerLine * l.planes;
     std::vector<unsigned char> stored(storedRow), row(l.width * planesOut);
+    // Lines of 8-bit planes without padding, all of which the copy keeps.
+    const bool sameLines = s.rle && l.bits == 8 && l.planes == planesOut && l.bytesPerLine == l.width;
     for (std::size_t y = 0; y < height; ++y) {
+        if (sameLines && s.runLeft == 0) {
+            if (const std::size_t n = wholeRowOfCodes(s.p, s.end, storedRow)) {
+                copy.insert(copy.end(), s.p, s.p + n);
+                s.p += n;
+                continue;
+            }
+        }
         const std::size_t needed = y + 1 < height ? storedRow : storedRow - (l.bytesPerLine - pixelBytes);
         if (!take(s, stored.data(), needed))
             return PcxRefusal::dataCut;

@@ -89,6 +89,73 @@ void decodePixels(const unsigned char *p, const unsigned char *end, bool rle, st
     }
 }
 
+struct PixelSizes {
+    unsigned file, copy;  // bytes of a pixel in each; the copy keeps a grey-and-alpha pair's grey byte
+};
+
+// One packet of the copy: a run (runFlag) of count copies of the pixel at
+// p, or count raw pixels from p.
+void putPacket(unsigned runFlag, const unsigned char *p, std::size_t count, PixelSizes sizes,
+               std::vector<unsigned char> &copy)
+{
+    copy.push_back(static_cast<unsigned char>(runFlag | (count - 1)));
+    const std::size_t stored = runFlag ? 1 : count;
+    if (sizes.file == sizes.copy) {
+        copy.insert(copy.end(), p, p + stored * sizes.file);
+        return;
+    }
+    for (std::size_t i = 0; i < stored; ++i)
+        copy.push_back(p[i * sizes.file]);
+}
+
+// The file's RLE packets, re-cut where one crosses a row end: the library
+// reads a row's packets at a time and would write past the row. Pixels keep
+// their bytes, so a packet costs the same whatever its length. What the file
+// lacks is zero, as a whole decode into zeroed memory leaves it: a raw
+// packet cut inside a pixel keeps the bytes of that pixel that are there.
+void recutPackets(const unsigned char *p, const unsigned char *end, PixelSizes sizes, std::size_t width,
+                  std::size_t height, std::vector<unsigned char> &copy)
+{
+    const unsigned runFlag = 0x80;
+    const std::size_t total = width * height;
+    std::size_t done = 0;
+    while (done < total && p < end) {
+        const unsigned run = *p & runFlag;
+        std::size_t count = (*p++ & 0x7Fu) + 1;
+        const std::size_t held = static_cast<std::size_t>(end - p);
+        if (run && held < sizes.file)
+            break;
+        const bool cut = !run && held < count * sizes.file;
+        if (cut)
+            count = held / sizes.file;
+        while (count > 0 && done < total) {
+            const std::size_t n = std::min(count, width - done % width);
+            putPacket(run, p, n, sizes, copy);
+            if (!run)
+                p += n * sizes.file;
+            count -= n;
+            done += n;
+        }
+        if (cut) {
+            if (p < end && done < total) {
+                unsigned char part[4] = {};
+                std::memcpy(part, p, static_cast<std::size_t>(end - p));
+                putPacket(0, part, 1, sizes, copy);
+                ++done;
+            }
+            break;
+        }
+        if (run)
+            p += sizes.file;
+    }
+    const unsigned char zero[4] = {};
+    while (done < total) {
+        const std::size_t n = std::min<std::size_t>(128, width - done % width);
+        putPacket(runFlag, zero, n, sizes, copy);
+        done += n;
+    }
+}
+
 // 1-bit rows of whole bytes, most significant bit first, into 8-bit grey.
 void unpackOneBit(const unsigned char *p, const unsigned char *end, std::size_t width, std::size_t height,
                   unsigned char *out)
@@ -225,6 +292,15 @@ TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned 
         appendMap(file.data() + t.mapStart, t.mapFirst, t.mapLength, t.mapEntryBytes, copy);
     }
     const std::size_t dataStart = copy.size();
+    if (t.rle && !t.mirrored) {
+        // Each packet holds a pixel or more and costs at most a byte more
+        // than its pixels, reserved at once: pages never written cost nothing.
+        copy[2] = static_cast<unsigned char>(t.type | rleFlag);
+        copy.reserve(dataStart + pixels * (copyBytes + 1));
+        recutPackets(file.data() + t.dataStart, file.data() + file.size(), PixelSizes{t.pixelBytes, copyBytes}, t.width,
+                     t.height, copy);
+        return TgaRefusal::none;
+    }
     copy.resize(dataStart + pixels * t.pixelBytes, 0);
 
     const unsigned char *p = file.data() + t.dataStart, *end = file.data() + file.size();
