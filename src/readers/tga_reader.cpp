@@ -280,8 +280,8 @@ TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned 
     const std::size_t pixels = std::size_t(t.width) * t.height;
     copy.assign(file.begin(), file.begin() + headerSize);
     copy[0] = 0;                     // the ID is not part of the picture
+    copy[1] = static_cast<unsigned char>(t.type == colourMapped);  // a true-colour picture's map is left out
     copy[2] = static_cast<unsigned char>(t.type);
-    copy[1] = static_cast<unsigned char>(t.type == colourMapped);
     copy[3] = copy[4] = copy[5] = copy[6] = copy[7] = 0;
     copy[16] = static_cast<unsigned char>(t.type == grey ? 8 : t.bits);
     copy[17] = static_cast<unsigned char>(copy[17] & ~rightToLeft);
