@@ -357,7 +357,8 @@ PngRefusal mendPngBytes(const unsigned char *data, std::size_t size, std::vector
     std::size_t used = l.streamBytes;
     std::size_t paletteBytes = h.colourType == palette ? 3 * (std::size_t(1) << h.depth) : 0;
     copy.clear();
-    copy.reserve(sizeof signature + 25 + 12 + paletteBytes + 12 + l.trnsLength + used + 12 * (used / copyChunkBytes + 2));
+    copy.reserve(sizeof signature + 25 + 12 + paletteBytes + 12 + l.trnsLength + used +
+                 12 * (used / copyChunkBytes + 2));
     copy.insert(copy.end(), signature, signature + sizeof signature);
     copy.insert(copy.end(), l.ihdr, l.ihdr + 25);
     if (h.colourType == palette) {
