@@ -9,6 +9,7 @@
 
 #include "bmp_png.h"
 #include "bmp_reader.h"
+#include "mask_colour.h"
 #include "memfile.h"
 #include "pcx_reader.h"
 #include "platform.h"
@@ -44,18 +45,37 @@ Format formatOf(const std::string &path)
     return Format::other;
 }
 
-using Mender = bool (*)(const std::vector<unsigned char> &, std::vector<unsigned char> &);
+using Mender = bool (*)(const std::vector<unsigned char> &, std::vector<unsigned char> &, Transparency &);
 using Decoder = BITMAP *(*)(PACKFILE *, RGB *);
 struct Reader {
     Mender mend;
     Decoder decode;
 };
 
+// A PNG's alpha is found by the add-on, not by our check: the check never
+// unfilters the image data.
+bool mendPngFile(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &)
+{
+    return mendPng(file, copy);
+}
+
+bool mendBmpHoldingPngFile(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &)
+{
+    return mendBmpHoldingPng(file, copy);
+}
+
 BITMAP *decodePng(PACKFILE *pf, RGB *palette)
 {
     // Pixel values stay as stored, whatever the file or SCREEN_GAMMA says.
     _png_screen_gamma = 0.0;
-    return load_png_pf(pf, palette);
+    // A picture with alpha stays at 32 bits, alpha and all, for
+    // loadChecked to bring to the working depth; every other picture is
+    // converted by the add-on as always.
+    const int conversion = get_color_conversion();
+    set_color_conversion(COLORCONV_KEEP_ALPHA);
+    BITMAP *picture = load_png_pf(pf, palette);
+    set_color_conversion(conversion);
+    return picture;
 }
 
 // Reads the file once, lets our check refuse or mend it, and hands the
@@ -67,12 +87,15 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, std::initializer_list
     if (!readWholeFile(path, maxFileBytes, file))
         return nullptr;
     std::vector<unsigned char> copy;
+    Transparency transparent;
     Decoder decode = nullptr;
-    for (const Reader &r : readers)
-        if (r.mend(file, copy)) {
+    for (const Reader &r : readers) {
+        transparent = {};
+        if (r.mend(file, copy, transparent)) {
             decode = r.decode;
             break;
         }
+    }
     if (!decode)
         return nullptr;
     file.clear();
@@ -83,6 +106,10 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, std::initializer_list
         return nullptr;
     BITMAP *picture = decode(pf, palette);
     pack_fclose(pf);
+    if (picture && bitmap_color_depth(picture) == 32 && get_color_depth() != 32)
+        picture = alphaToWorkingDepth(picture, transparent);
+    if (picture)
+        paintMaskColour(picture, transparent);
     return picture;
 }
 
@@ -103,13 +130,13 @@ BITMAP *loadPicture(const std::string &path, RGB *palette)
 {
     switch (formatOf(path)) {
     case Format::bmp:
-        return loadChecked(path, palette, {{mendBmp, load_bmp_pf}, {mendBmpHoldingPng, decodePng}});
+        return loadChecked(path, palette, {{mendBmp, load_bmp_pf}, {mendBmpHoldingPngFile, decodePng}});
     case Format::tga:
         return loadChecked(path, palette, {{mendTga, load_tga_pf}});
     case Format::pcx:
         return loadChecked(path, palette, {{mendPcx, load_pcx_pf}});
     case Format::png:
-        return loadChecked(path, palette, {{mendPng, decodePng}});
+        return loadChecked(path, palette, {{mendPngFile, decodePng}});
     case Format::lbm:
         // The library's LBM reader overruns its buffers even on valid files
         // and reads only from a path, so it cannot be handed a checked copy.

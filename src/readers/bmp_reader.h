@@ -24,6 +24,11 @@
 // picture is kept, the rest is dropped, and pixels never written are index 0.
 // Short uncompressed data is padded with zeros the same way. The copy's
 // palette always has 256 entries: indices past the file's own are black.
+//
+// Alpha reaches no pixel of the copy. Bit fields with an alpha mask (in a
+// header of 56 bytes or more, or Windows CE's fourth mask) say which pixels
+// are transparent; every other layout declares no alpha, whatever the
+// pixels' unused bits hold.
 #pragma once
 
 #include <cstddef>
@@ -39,5 +44,8 @@ inline bool isWindowsBmpHeader(std::uint32_t size)
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-// False when the file is refused; otherwise copy holds the mended file.
-bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+struct Transparency;
+
+// False when the file is refused; otherwise copy holds the mended file, and
+// transparent where it is transparent (transparency.h).
+bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);

@@ -5,6 +5,7 @@
 
 #include "pcx_layouts.h"
 #include "reader_limits.h"
+#include "transparency.h"
 
 namespace {
 
@@ -70,9 +71,19 @@ void encodePlane(const unsigned char *plane, std::size_t width, std::vector<unsi
     }
 }
 
+// Four 8-bit planes: the fourth is each pixel's alpha.
+bool hasAlphaPlane(const PcxLayout &l) { return l.bits == 8 && l.planes == 4; }
+
+void noteAlphaPlane(const PcxLayout &l, const unsigned char *stored, std::size_t y, Transparency &t)
+{
+    const unsigned char *alpha = stored + 3 * l.bytesPerLine;
+    for (std::size_t x = 0; x < l.width; ++x)
+        noteAlpha(t, x, y, alpha[x], 255);
+}
+
 } // namespace
 
-bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
     // Nothing past the header is no picture, only a claim to one: it must
     // not cost the memory of a whole picture.
@@ -115,6 +126,9 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     Stream s{h + headerSize, h + file.size(), h[2] != 0};
     const std::size_t storedRow = l.bytesPerLine * l.planes;
     std::vector<unsigned char> stored(storedRow), row(l.width * planesOut);
+    const bool alpha = hasAlphaPlane(l);
+    if (alpha)
+        beginAlpha(transparent, l.width, static_cast<std::size_t>(height));
     for (long y = 0; y < height; ++y) {
         const std::size_t needed = y + 1 < height ? storedRow : storedRow - (l.bytesPerLine - pixelBytes);
         if (!take(s, stored.data(), needed))
@@ -122,7 +136,11 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
         pcxCopyRow(l, stored.data(), row.data());
         for (unsigned p = 0; p < planesOut; ++p)
             encodePlane(row.data() + p * l.width, l.width, copy);
+        if (alpha)
+            noteAlphaPlane(l, stored.data(), static_cast<std::size_t>(y), transparent);
     }
+    if (alpha)
+        endAlpha(transparent);
 
     if (planesOut == 1) {
         // The palette after the pixels is found where careful readers look

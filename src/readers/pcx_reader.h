@@ -13,9 +13,15 @@
 // bytes-per-line too small for the width at those bits or far larger (the
 // picture would cost minutes of decoding nothing), and data that ends
 // before the last row's pixels.
+//
+// The fourth of four 8-bit planes, alpha, reaches no pixel of the copy: it
+// says which pixels are transparent.
 #pragma once
 
 #include <vector>
 
-// False when the file is refused; otherwise copy holds the mended file.
-bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+struct Transparency;
+
+// False when the file is refused; otherwise copy holds the mended file, and
+// transparent where it is transparent (transparency.h).
+bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);

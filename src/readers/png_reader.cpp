@@ -239,6 +239,23 @@ bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &
     return fits && ended && walk.done();
 }
 
+// True when libpng takes this tRNS without a word: a palette picture's of
+// at most its entries, or the colour key of a grey (2 bytes) or RGB (6)
+// picture with every sample within the bit depth. Pixels of exactly that key
+// are then transparent, like a palette entry's alpha.
+bool trnsReaches(const Header &h, std::size_t plteEntries, const unsigned char *body, std::uint32_t length)
+{
+    if (h.colourType == palette)
+        return length >= 1 && length <= plteEntries;
+    const std::uint32_t samples = h.colourType == grey ? 1 : h.colourType == rgb ? 3 : 0;
+    if (samples == 0 || length != 2 * samples)
+        return false;
+    for (std::uint32_t i = 0; i < samples; ++i)
+        if (h.depth < 16 && ((body[2 * i] << 8) | body[2 * i + 1]) >> h.depth != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsigned char> &copy, std::uint32_t &width,
@@ -299,10 +316,10 @@ bool mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsig
             continue;
         }
         if (isType(type, "tRNS")) {
-            // Only a palette picture's tRNS reaches a pixel (the add-on then
-            // reads its palette at full precision); libpng ignores a tRNS that
-            // is out of place, repeated or of the wrong length.
-            if (h.colourType == palette && plte && !trns && imageData.empty() && length >= 1 && length <= plteEntries &&
+            // libpng ignores a tRNS that is out of place or repeated, and
+            // warns on standard error about one it ignores or whose colour
+            // key no sample can hold; such a one is left out.
+            if (!trns && imageData.empty() && trnsReaches(h, plte ? plteEntries : 0, body, length) &&
                 crcMatches(type, length)) {
                 trns = body;
                 trnsLength = length;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "reader_limits.h"
+#include "transparency.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ const std::size_t headerSize = 18;
 enum ImageType : unsigned { colourMapped = 1, trueColour = 2, grey = 3, rleFlag = 8 };
 
 const unsigned rightToLeft = 0x10;  // descriptor bit: the library ignores it
+const unsigned topDown = 0x20;      // descriptor bit: rows stored top row first
+const unsigned alphaBitsMask = 0x0F;  // descriptor bits: alpha bits of each pixel
 const std::size_t copyMapEntries = 256;
 
 // Bytes per stored pixel; 0 for a layout not read. 1-bit grey is the one
@@ -117,9 +120,29 @@ void mirrorRows(unsigned char *pixels, std::size_t width, std::size_t height, st
     }
 }
 
+// The alpha of true-colour pixels that declare it, 8 bits of 32 or 1 of 16;
+// any other count, 0 among them, declares none, whatever the bits hold.
+void findAlpha(const unsigned char *pixels, std::size_t width, std::size_t height, unsigned bits, unsigned descriptor,
+               Transparency &t)
+{
+    const unsigned alphaBits = descriptor & alphaBitsMask;
+    const bool eight = bits == 32 && alphaBits == 8, one = bits == 16 && alphaBits == 1;
+    if (!eight && !one)
+        return;
+    beginAlpha(t, width, height);
+    const std::size_t size = bits / 8;
+    for (std::size_t row = 0; row < height; ++row) {
+        const std::size_t y = descriptor & topDown ? row : height - 1 - row;
+        const unsigned char *p = pixels + row * width * size;
+        for (std::size_t x = 0; x < width; ++x, p += size)
+            noteAlpha(t, x, y, eight ? p[3] : p[1] >> 7, eight ? 255 : 1);
+    }
+    endAlpha(t);
+}
+
 } // namespace
 
-bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
     if (file.size() < headerSize)
         return false;
@@ -183,5 +206,7 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     }
     if (h[17] & rightToLeft)
         mirrorRows(out, width, height, copyBytes);
+    if (type == trueColour)
+        findAlpha(out, width, height, bits, h[17], transparent);
     return true;
 }

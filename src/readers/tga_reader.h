@@ -15,10 +15,17 @@
 // image type (1-bit RLE among them), a picture size outside the readers'
 // limits, and an uncompressed picture with no byte of pixel data. Pixels
 // missing from a short file are zero; map indices the file gives no entry
-// are black; alpha is dropped.
+// are black.
+//
+// Alpha reaches no pixel of the copy. Where the descriptor declares it for
+// true-colour pixels (8 bits of 32, 1 bit of 16), it says which are
+// transparent; grey and alpha pairs and colour maps lose theirs.
 #pragma once
 
 #include <vector>
 
-// False when the file is refused; otherwise copy holds the mended file.
-bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+struct Transparency;
+
+// False when the file is refused; otherwise copy holds the mended file, and
+// transparent where it is transparent (transparency.h).
+bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);
