@@ -387,24 +387,18 @@ void bmpCases(std::vector<ReaderVerdict> &t)
     t.push_back(loads("BmpA8R8G8B8V5ZeroAlphaEverywhere", "bmp", makeBmp(zero), shownWith(zeroShown, std::vector<bool>(8, false))));
     const auto [withAlpha, plainShown] = bitFields(argb, alpha8);
     const std::vector<Rgb> noneClear = shownWith(plainShown, std::vector<bool>(8, false));
-    BmpSpec rgb32 = withAlpha;
-    rgb32.compression = 0;
-    rgb32.headerSize = 40;
-    rgb32.masks.clear();
-    t.push_back(loads("Bmp32WithoutMasksFourthByteSet", "bmp", makeBmp(rgb32), noneClear));
-    BmpSpec v5rgb = withAlpha;
-    v5rgb.compression = 0;
-    t.push_back(loads("Bmp32V5UncompressedAlphaMaskUnused", "bmp", makeBmp(v5rgb), noneClear));
-    BmpSpec threeMasks = withAlpha;
-    threeMasks.headerSize = 40;
-    threeMasks.masks.pop_back();
-    t.push_back(loads("BmpBitfieldsThreeMasksFourthByteSet", "bmp", makeBmp(threeMasks), noneClear));
-    BmpSpec header52 = withAlpha;
-    header52.headerSize = 52;
-    t.push_back(loads("BmpBitfieldsIn52ByteHeaderFourthByteSet", "bmp", makeBmp(header52), noneClear));
-    BmpSpec zeroMask = withAlpha;
-    zeroMask.masks.back() = 0;
-    t.push_back(loads("BmpBitfieldsZeroAlphaMask", "bmp", makeBmp(zeroMask), noneClear));
+    const std::vector<std::pair<std::string, std::function<void(BmpSpec &)>>> undeclared = {
+        {"Bmp32WithoutMasksFourthByteSet", [](BmpSpec &b) { b.compression = 0; b.headerSize = 40; b.masks.clear(); }},
+        {"Bmp32V5UncompressedAlphaMaskUnused", [](BmpSpec &b) { b.compression = 0; }},
+        {"BmpBitfieldsThreeMasksFourthByteSet", [](BmpSpec &b) { b.headerSize = 40; b.masks.pop_back(); }},
+        {"BmpBitfieldsIn52ByteHeaderFourthByteSet", [](BmpSpec &b) { b.headerSize = 52; }},
+        {"BmpBitfieldsZeroAlphaMask", [](BmpSpec &b) { b.masks.back() = 0; }},
+    };
+    for (const auto &[name, change] : undeclared) {
+        BmpSpec b = withAlpha;
+        change(b);
+        t.push_back(loads(name, "bmp", makeBmp(b), noneClear));
+    }
 }
 
 // ---- PCX
