@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "bytes.h"
 #include "reader_limits.h"
 
 namespace {
@@ -20,18 +21,6 @@ using Bytes = std::vector<unsigned char>;
 
 const std::uint32_t side = 8192;                                   // side x side = maxPixels
 const std::uint32_t tallWidth = static_cast<std::uint32_t>(maxPixels / maxRows);  // x maxRows = maxPixels
-
-void le16(Bytes &b, std::uint32_t v)
-{
-    b.push_back(static_cast<unsigned char>(v));
-    b.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void le32(Bytes &b, std::uint32_t v)
-{
-    le16(b, v & 0xFFFF);
-    le16(b, v >> 16);
-}
 
 // Channel masks: 5-6-5 (which the library reads itself) unless told.
 struct Masks {
@@ -48,24 +37,24 @@ Bytes bmp(std::uint32_t w, std::uint32_t h, unsigned bits, std::uint32_t compres
     const std::uint32_t extra = compression == 3 ? 12 : colours * 4;
     const std::uint32_t offBits = 14 + headerSize + extra + gap;
     Bytes b{'B', 'M'};
-    le32(b, offBits + static_cast<std::uint32_t>(data.size()));
-    le32(b, 0);
-    le32(b, offBits);
-    le32(b, headerSize);
-    le32(b, w);
-    le32(b, h);
-    le16(b, 1);
-    le16(b, bits);
-    le32(b, compression);
+    putLe32(b, offBits + static_cast<std::uint32_t>(data.size()));
+    putLe32(b, 0);
+    putLe32(b, offBits);
+    putLe32(b, headerSize);
+    putLe32(b, w);
+    putLe32(b, h);
+    putLe16(b, 1);
+    putLe16(b, bits);
+    putLe32(b, compression);
     for (int i = 0; i < 3; ++i)  // image size, resolution
-        le32(b, 0);
-    le32(b, colours);
-    le32(b, 0);
+        putLe32(b, 0);
+    putLe32(b, colours);
+    putLe32(b, 0);
     b.resize(14 + headerSize, 0);
     if (compression == 3) {
-        le32(b, masks.red);
-        le32(b, masks.green);
-        le32(b, masks.blue);
+        putLe32(b, masks.red);
+        putLe32(b, masks.green);
+        putLe32(b, masks.blue);
     } else {
         for (std::uint32_t i = 0; i < colours; ++i)
             b.insert(b.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(i * 3), static_cast<unsigned char>(i * 7), 0});
@@ -88,13 +77,13 @@ Bytes tga(unsigned type, std::uint32_t w, std::uint32_t h, unsigned bits, const 
 {
     const bool mapped = (type & 3) == 1;
     Bytes b{0, static_cast<unsigned char>(mapped ? 1 : 0), static_cast<unsigned char>(type)};
-    le16(b, 0);
-    le16(b, mapped ? 256 : 0);
+    putLe16(b, 0);
+    putLe16(b, mapped ? 256 : 0);
     b.push_back(mapped ? 24 : 0);
-    le16(b, 0);
-    le16(b, 0);
-    le16(b, w);
-    le16(b, h);
+    putLe16(b, 0);
+    putLe16(b, 0);
+    putLe16(b, w);
+    putLe16(b, h);
     b.push_back(static_cast<unsigned char>(bits));
     b.push_back(0);
     if (mapped)
@@ -107,16 +96,16 @@ Bytes tga(unsigned type, std::uint32_t w, std::uint32_t h, unsigned bits, const 
 Bytes pcx(std::uint32_t w, std::uint32_t h, unsigned planes, const Bytes &data)
 {
     Bytes b{10, 5, 1, 8};
-    le16(b, 0);
-    le16(b, 0);
-    le16(b, w - 1);
-    le16(b, h - 1);
-    le16(b, 72);
-    le16(b, 72);
+    putLe16(b, 0);
+    putLe16(b, 0);
+    putLe16(b, w - 1);
+    putLe16(b, h - 1);
+    putLe16(b, 72);
+    putLe16(b, 72);
     b.resize(65, 0);
     b.push_back(static_cast<unsigned char>(planes));
-    le16(b, w + w % 2 > 0xFFFF ? 0xFFFF : w + w % 2);
-    le16(b, 1);
+    putLe16(b, w + w % 2 > 0xFFFF ? 0xFFFF : w + w % 2);
+    putLe16(b, 1);
     b.resize(128, 0);
     b.insert(b.end(), data.begin(), data.end());
     return b;
@@ -163,19 +152,13 @@ Bytes unendedRows24(std::uint32_t w, std::uint32_t h)
     return b;
 }
 
-void be32(Bytes &b, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        b.push_back(static_cast<unsigned char>(v >> shift));
-}
-
 void pngChunk(Bytes &png, const char *type, const Bytes &data)
 {
-    be32(png, static_cast<std::uint32_t>(data.size()));
+    putBe32(png, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = png.size();
     png.insert(png.end(), type, type + 4);
     png.insert(png.end(), data.begin(), data.end());
-    be32(png, static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+    putBe32(png, static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
 }
 
 // The bytes a PNG's image data inflates to: a filter byte and the packed
@@ -232,12 +215,13 @@ Bytes zeroStream(std::uint64_t raw, bool largest, std::size_t fileSoFar)
     for (std::uint64_t left = raw; left > 0;) {
         const unsigned n = static_cast<unsigned>(std::min<std::uint64_t>(left, 65535));
         left -= n;
-        out.insert(out.end(), {static_cast<unsigned char>(left == 0 ? 1 : 0), static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                               static_cast<unsigned char>(~n), static_cast<unsigned char>(~n >> 8)});
+        out.push_back(left == 0 ? 1 : 0);
+        putLe16(out, n);
+        putLe16(out, ~n);
         out.insert(out.end(), zeros.begin(), zeros.begin() + n);
         adler = adler32(adler, zeros.data(), n);
     }
-    be32(out, static_cast<std::uint32_t>(adler));
+    putBe32(out, static_cast<std::uint32_t>(adler));
     return out;
 }
 
@@ -248,8 +232,8 @@ Bytes png(std::uint32_t w, std::uint32_t h, unsigned depth, unsigned colourType,
 {
     Bytes b{137, 80, 78, 71, 13, 10, 26, 10};
     Bytes ihdr;
-    be32(ihdr, w);
-    be32(ihdr, h);
+    putBe32(ihdr, w);
+    putBe32(ihdr, h);
     ihdr.insert(ihdr.end(), {static_cast<unsigned char>(depth), static_cast<unsigned char>(colourType), 0, 0,
                              static_cast<unsigned char>(adam7 ? 1 : 0)});
     pngChunk(b, "IHDR", ihdr);

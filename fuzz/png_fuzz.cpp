@@ -33,6 +33,7 @@
 
 #include <sys/stat.h>
 
+#include "bytes.h"
 #include "images.h"
 #include "png_reader.h"
 #include "reader_limits.h"
@@ -62,11 +63,6 @@ bool writeInput(const std::string &path, const unsigned char *data, std::size_t 
     return std::fclose(f) == 0 && written;
 }
 
-std::uint32_t be32(const unsigned char *p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
 // Where the first PNG signature starts; with none, less than 8 bytes before the end.
 std::size_t signatureAt(const std::vector<unsigned char> &bytes)
 {
@@ -82,12 +78,11 @@ void mendCrcs(std::vector<unsigned char> &bytes)
 {
     std::size_t at = signatureAt(bytes);
     for (at += 8; at + 12 <= bytes.size();) {
-        const std::uint32_t length = be32(bytes.data() + at);
+        const std::uint32_t length = readBe32(bytes.data() + at);
         if (length > bytes.size() - at - 12)
             break;
         const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data() + at + 4, static_cast<uInt>(4 + length));
-        for (int i = 0; i < 4; ++i)
-            bytes[at + 8 + length + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+        setBe32(bytes.data() + at + 8 + length, static_cast<std::uint32_t>(crc));
         at += 12 + std::size_t(length);
     }
 }
@@ -101,7 +96,7 @@ void deflateImageData(std::vector<unsigned char> &bytes)
     std::vector<unsigned char> out(bytes.begin(), bytes.begin() + static_cast<long>(at + 8)), raw;
     std::size_t firstIdat = 0;
     for (at += 8; at + 12 <= bytes.size();) {
-        const std::uint32_t length = be32(bytes.data() + at);
+        const std::uint32_t length = readBe32(bytes.data() + at);
         if (length > bytes.size() - at - 12)
             break;
         if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) {
@@ -123,8 +118,7 @@ void deflateImageData(std::vector<unsigned char> &bytes)
     if (compress2(chunk.data() + 8, &size, raw.data(), static_cast<uLong>(raw.size()), 1) != Z_OK)
         return;
     chunk.resize(12 + size);
-    for (int i = 0; i < 4; ++i)
-        chunk[i] = static_cast<unsigned char>(size >> (24 - 8 * i));
+    setBe32(chunk.data(), static_cast<std::uint32_t>(size));
     std::memcpy(chunk.data() + 4, "IDAT", 4);
     out.insert(out.begin() + static_cast<long>(firstIdat), chunk.begin(), chunk.end());
     bytes = out;

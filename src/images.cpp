@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <initializer_list>
 #include <vector>
 
 #include <loadpng.h>
@@ -18,32 +17,6 @@
 #include "tga_reader.h"
 
 namespace {
-
-enum class Format { bmp, tga, pcx, png, lbm, other };
-
-// The text after the last dot of the last path component, ignoring case,
-// byte for byte: only these five extensions are ever read.
-Format formatOf(const std::string &path)
-{
-    const std::string::size_type mark = path.find_last_of("./");
-    if (mark == std::string::npos || path[mark] != '.')
-        return Format::other;
-    std::string ext = path.substr(mark + 1);
-    for (char &c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (ext == "bmp")
-        return Format::bmp;
-    if (ext == "tga")
-        return Format::tga;
-    if (ext == "pcx")
-        return Format::pcx;
-    if (ext == "png")
-        return Format::png;
-    if (ext == "lbm")
-        return Format::lbm;
-    return Format::other;
-}
 
 using Mender = bool (*)(const std::vector<unsigned char> &, std::vector<unsigned char> &, Transparency &);
 using Decoder = BITMAP *(*)(PACKFILE *, RGB *);
@@ -78,10 +51,47 @@ BITMAP *decodePng(PACKFILE *pf, RGB *palette)
     return picture;
 }
 
+// An extension read and the checks tried on its files, in turn (unused
+// entries null): the first that accepts a file decodes it.
+struct Format {
+    const char *extension;  // lower case, without the dot
+    Reader readers[2];
+};
+
+const Format formats[] = {
+    {"bmp", {{mendBmp, load_bmp_pf}, {mendBmpHoldingPngFile, decodePng}}},
+    {"tga", {{mendTga, load_tga_pf}}},
+    {"pcx", {{mendPcx, load_pcx_pf}}},
+    {"png", {{mendPngFile, decodePng}}},
+    // No "lbm": the library's LBM reader overruns its buffers even on valid
+    // files and reads only from a path, so it cannot be handed a checked copy.
+};
+
+// The entry for the text after the last dot of the last path component,
+// ignoring case, byte for byte; null for any other. Only these extensions
+// are ever read, and a name with none of them is never handed to the
+// library as a path: it reads names as UTF-8, so bytes we take for another
+// extension (a stray byte after "bmp", an overlong "b" or ".") can pick one
+// of its readers for a file that no check of ours has seen.
+const Format *formatOf(const std::string &path)
+{
+    const std::string::size_type mark = path.find_last_of("./");
+    if (mark == std::string::npos || path[mark] != '.')
+        return nullptr;
+    std::string ext = path.substr(mark + 1);
+    for (char &c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (const Format &f : formats)
+        if (ext == f.extension)
+            return &f;
+    return nullptr;
+}
+
 // Reads the file once, lets our check refuse or mend it, and hands the
 // library only the checked copy: nothing is opened twice. The first reader
 // whose check accepts the file decodes it.
-BITMAP *loadChecked(const std::string &path, RGB *palette, std::initializer_list<Reader> readers)
+BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
 {
     std::vector<unsigned char> file;
     if (!readWholeFile(path, maxFileBytes, file))
@@ -89,9 +99,9 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, std::initializer_list
     std::vector<unsigned char> copy;
     Transparency transparent;
     Decoder decode = nullptr;
-    for (const Reader &r : readers) {
+    for (const Reader &r : format.readers) {
         transparent = {};
-        if (r.mend(file, copy, transparent)) {
+        if (r.mend && r.mend(file, copy, transparent)) {
             decode = r.decode;
             break;
         }
@@ -128,27 +138,8 @@ void fillWorkingPalette(RGB *palette) { get_palette(palette); }
 
 BITMAP *loadPicture(const std::string &path, RGB *palette)
 {
-    switch (formatOf(path)) {
-    case Format::bmp:
-        return loadChecked(path, palette, {{mendBmp, load_bmp_pf}, {mendBmpHoldingPngFile, decodePng}});
-    case Format::tga:
-        return loadChecked(path, palette, {{mendTga, load_tga_pf}});
-    case Format::pcx:
-        return loadChecked(path, palette, {{mendPcx, load_pcx_pf}});
-    case Format::png:
-        return loadChecked(path, palette, {{mendPngFile, decodePng}});
-    case Format::lbm:
-        // The library's LBM reader overruns its buffers even on valid files
-        // and reads only from a path, so it cannot be handed a checked copy.
-        return nullptr;
-    case Format::other:
-        // Never handed to the library as a path: it reads names as UTF-8, so
-        // bytes we take for another extension (a stray byte after "bmp", an
-        // overlong "b" or ".") can pick one of its readers for a file that
-        // no check of ours has seen.
-        break;
-    }
-    return nullptr;
+    const Format *format = formatOf(path);
+    return format ? loadChecked(path, palette, *format) : nullptr;
 }
 
 bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)

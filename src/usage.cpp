@@ -37,6 +37,16 @@ const char usage[] =
 
 const char version[] = "spriteconv " SPRITECONV_VERSION "\n";
 
+bool asksForHelp(const char *word)
+{
+#ifdef _WIN32
+    // cmd.exe's own commands answer "/?", so that is where Windows users look.
+    if (std::strcmp(word, "/?") == 0)
+        return true;
+#endif
+    return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+}
+
 } // namespace
 
 bool answeredRequest(int argc, char **argv)
@@ -44,7 +54,7 @@ bool answeredRequest(int argc, char **argv)
     if (argc != 2)
         return false;
     const char *request = argv[1];
-    if (std::strcmp(request, "--help") == 0 || std::strcmp(request, "-h") == 0)
+    if (asksForHelp(request))
         std::cout << usage;
     else if (std::strcmp(request, "--version") == 0)
         std::cout << version;

@@ -3,7 +3,7 @@
 // else happens (no library start-up, no "temp"), so asking costs nothing.
 #pragma once
 
-// True when the one and only argument is "--help", "-h" or "--version"; the
-// answer has then been printed. Any other argument list is a conversion
-// (a single argument remains a prefix with no names).
+// True when the one and only argument is "--help", "-h" (on Windows also
+// "/?") or "--version"; the answer has then been printed. Any other argument
+// list is a conversion (a single argument remains a prefix with no names).
 bool answeredRequest(int argc, char **argv);

@@ -1,6 +1,6 @@
-// "--help", "-h" and "--version" as the one and only argument are answered
-// on standard output, with status 0, before anything is created; every other
-// argument list is a conversion as before.
+// "--help", "-h" (on Windows also "/?") and "--version" as the one and only
+// argument are answered on standard output, with status 0, before anything
+// is created; every other argument list is a conversion as before.
 #include <gtest/gtest.h>
 
 #include "texts.h"
@@ -57,6 +57,8 @@ const Case cases[] = {
     {"other option alone is a prefix", {"-v"}, "", 0, tempOnly},
     {"near miss is a prefix", {"--helps"}, "", 0, tempOnly},
     {"upper case is a prefix", {"-H"}, "", 0, tempOnly},
+    // cmd.exe's way of asking; elsewhere "/?" is a prefix like any other.
+    {"slash question mark", {"/?"}, windowsBuild() ? usage : "", 0, windowsBuild() ? nothing : tempOnly},
     {"help with a name is a list", {"--help", "x"}, notFound("--helpx.bmp"), 255, tempOnly},
     {"version after a prefix is a name", {"frames/", "--version"}, notFound("frames/--version.bmp"), 255, tempOnly},
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Windows zip: the .exe, the README for Windows users, the
-# developers' README, the text manual and the licences inside (ours, and the
+# README, the text manual and the licences inside (ours, and the
 # library's, which the .exe holds); an .exe for the 64-bit Windows console
 # that needs no DLL beyond the system's own; every text file with Windows
 # line ends. Given the .exe the suite tested and the sources, it also checks

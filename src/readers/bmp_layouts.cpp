@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bmp_rle.h"
-#include "reader_limits.h"
+#include "bytes.h"
 #include "transparency.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include "bmp_reader.h"
 #include "png_reader.h"
-#include "reader_limits.h"
 
 namespace {
 
@@ -14,22 +13,15 @@ const std::uint32_t bi_png = 5;
 
 bool mendBmpHoldingPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
 {
-    const unsigned char *d = file.data();
-    if (file.size() < bmpFileHeaderSize + 40 || d[0] != 'B' || d[1] != 'M')
+    BmpHeaders s;
+    if (!readBmpHeaders(file, s) || !isWindowsBmpHeader(s.headerSize))
         return false;
-    const std::uint32_t offBits = readLe32(d + 10);
-    const std::uint32_t headerSize = readLe32(d + 14);
-    if (!isWindowsBmpHeader(headerSize) || file.size() < bmpFileHeaderSize + headerSize)
+    if (s.compression != bi_png || s.width < 1 || s.height < 1)
         return false;
-    const unsigned char *h = d + bmpFileHeaderSize;
-    const std::int32_t width = static_cast<std::int32_t>(readLe32(h + 4));
-    const std::int32_t height = static_cast<std::int32_t>(readLe32(h + 8));
-    if (readLe32(h + 16) != bi_png || width < 1 || height < 1)
-        return false;
-    if (offBits < bmpFileHeaderSize + headerSize || offBits >= file.size())
+    if (s.offBits < bmpFileHeaderSize + s.headerSize || s.offBits >= file.size())
         return false;
     std::uint32_t pngWidth = 0, pngHeight = 0;
-    if (!mendPngBytes(d + offBits, file.size() - offBits, copy, pngWidth, pngHeight))
+    if (!mendPngBytes(file.data() + s.offBits, file.size() - s.offBits, copy, pngWidth, pngHeight))
         return false;
-    return pngWidth == static_cast<std::uint32_t>(width) && pngHeight == static_cast<std::uint32_t>(height);
+    return pngWidth == s.width && pngHeight == s.height;
 }

@@ -6,6 +6,7 @@
 
 #include "bmp_layouts.h"
 #include "bmp_rle.h"
+#include "bytes.h"
 #include "reader_limits.h"
 #include "transparency.h"
 
@@ -60,36 +61,26 @@ bool bitCountFits(unsigned bits, std::uint32_t compression)
 
 bool parse(const std::vector<unsigned char> &file, Layout &out)
 {
+    BmpHeaders s;
+    if (!readBmpHeaders(file, s))
+        return false;
+    const std::uint32_t offBits = s.offBits, headerSize = s.headerSize;
+    if (!(headerSize == 12 || isWindowsBmpHeader(headerSize) || isOs2v2Header(headerSize)))
+        return false;
     const unsigned char *d = file.data();
-    if (file.size() < bmpFileHeaderSize + 4 || d[0] != 'B' || d[1] != 'M')
-        return false;
-    const std::uint32_t offBits = readLe32(d + 10);
-    const std::uint32_t headerSize = readLe32(d + 14);
-    if (!(headerSize == 12 || isWindowsBmpHeader(headerSize) || isOs2v2Header(headerSize)) ||
-        file.size() < bmpFileHeaderSize + headerSize)
-        return false;
-    const unsigned char *h = d + bmpFileHeaderSize;
 
-    std::int64_t width, height;
+    std::int64_t width = s.width, height = s.height;
+    out.bitCount = s.bitCount;
+    out.compression = s.compression;
     if (headerSize == 12) {
-        width = readLe16(h + 4);
-        height = readLe16(h + 6);
-        out.bitCount = readLe16(h + 10);
-        out.compression = bi_rgb;
         out.paletteEntrySize = 3;
-    } else {
-        width = static_cast<std::int32_t>(readLe32(h + 4));
-        height = static_cast<std::int32_t>(readLe32(h + 8));
-        out.bitCount = readLe16(h + 14);
-        out.compression = headerSize >= 20 ? readLe32(h + 16) : bi_rgb;
+    } else if (isOs2v2Header(headerSize) && out.compression > bi_rle4) {
         // OS/2 2.x uses 3 for Huffman, which we do not read, and 4 for RLE24.
-        if (isOs2v2Header(headerSize) && out.compression > bi_rle4) {
-            if (out.compression != 4)
-                return false;
-            out.compression = os2_rle24;
-        } else if (out.compression == os2_rle24) {
-            return false;  // our own tag, not a value any header may state
-        }
+        if (out.compression != 4)
+            return false;
+        out.compression = os2_rle24;
+    } else if (out.compression == os2_rle24) {
+        return false;  // our own tag, not a value any header may state
     }
     out.topDown = height < 0;
     if (out.topDown)
@@ -126,25 +117,12 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
 
     out.paletteStart = headersEnd;
     if (out.bitCount <= 8) {
-        const std::uint32_t colorsUsed = headerSize >= 36 ? readLe32(h + 32) : 0;
         const std::size_t full = std::size_t(1) << out.bitCount;
         const std::size_t room = (offBits - headersEnd) / out.paletteEntrySize;
-        std::size_t entries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
+        std::size_t entries = s.colorsUsed == 0 || s.colorsUsed > full ? full : s.colorsUsed;
         out.paletteEntries = std::min(entries, room);
     }
     return true;
-}
-
-void putLe16(std::vector<unsigned char> &v, unsigned x)
-{
-    v.push_back(static_cast<unsigned char>(x));
-    v.push_back(static_cast<unsigned char>(x >> 8));
-}
-
-void putLe32(std::vector<unsigned char> &v, std::uint32_t x)
-{
-    putLe16(v, x & 0xFFFF);
-    putLe16(v, x >> 16);
 }
 
 // The length of the stream when the library's own decoder can follow it
@@ -280,6 +258,32 @@ void repackRows(const Layout &l, const std::vector<unsigned char> &file, std::ve
 
 } // namespace
 
+bool readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out)
+{
+    const unsigned char *d = file.data();
+    if (file.size() < bmpFileHeaderSize + 4 || d[0] != 'B' || d[1] != 'M')
+        return false;
+    out.offBits = readLe32(d + 10);
+    out.headerSize = readLe32(d + 14);
+    if ((out.headerSize != 12 && out.headerSize < 16) || file.size() < bmpFileHeaderSize + out.headerSize)
+        return false;
+    const unsigned char *h = d + bmpFileHeaderSize;
+    if (out.headerSize == 12) {
+        out.width = readLe16(h + 4);
+        out.height = readLe16(h + 6);
+        out.bitCount = readLe16(h + 10);
+        out.compression = 0;
+        out.colorsUsed = 0;
+    } else {
+        out.width = static_cast<std::int32_t>(readLe32(h + 4));
+        out.height = static_cast<std::int32_t>(readLe32(h + 8));
+        out.bitCount = readLe16(h + 14);
+        out.compression = out.headerSize >= 20 ? readLe32(h + 16) : 0;
+        out.colorsUsed = out.headerSize >= 36 ? readLe32(h + 32) : 0;
+    }
+    return true;
+}
+
 bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
     Layout l;
@@ -359,8 +363,6 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     else
         copyRows(l, file, copy);
 
-    const std::uint32_t total = static_cast<std::uint32_t>(copy.size());
-    for (int i = 0; i < 4; ++i)
-        copy[2 + i] = static_cast<unsigned char>(total >> (8 * i));
+    setLe32(copy.data() + 2, static_cast<std::uint32_t>(copy.size()));
     return true;
 }

@@ -44,6 +44,22 @@ inline bool isWindowsBmpHeader(std::uint32_t size)
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
+// What the file header and the start of the info header state, as stored:
+// the one parse of them, for a BMP of pixels as for one holding a PNG.
+struct BmpHeaders {
+    std::uint32_t offBits = 0;      // file offset of the pixel data
+    std::uint32_t headerSize = 0;   // bytes of the info header: 12, or 16 and more
+    std::int64_t width = 0;         // pixels
+    std::int64_t height = 0;        // pixels; negative for rows stored top row first
+    unsigned bitCount = 0;
+    std::uint32_t compression = 0;  // 0 (none) where the header is too short to hold one
+    std::uint32_t colorsUsed = 0;   // palette entries; 0 (all) where the header is too short
+};
+
+// False unless the file starts with "BM" and holds the whole info header,
+// of 12 bytes (OS/2 1.x, 16-bit sizes) or of 16 bytes and more.
+bool readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out);
+
 struct Transparency;
 
 // False when the file is refused; otherwise copy holds the mended file, and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bytes.h"
 #include "pcx_layouts.h"
 #include "reader_limits.h"
 #include "transparency.h"
@@ -118,8 +119,7 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     copy[2] = 1;  // RLE: the library reads nothing else
     copy[3] = 8;
     copy[65] = static_cast<unsigned char>(planesOut);
-    copy[66] = static_cast<unsigned char>(l.width);
-    copy[67] = static_cast<unsigned char>(l.width >> 8);
+    setLe16(copy.data() + 66, static_cast<unsigned>(l.width));
 
     // Every row must be there: a file that ends early is cut, not padded,
     // as careful readers refuse it. The last row may lack its padding.

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "bytes.h"
 #include "reader_limits.h"
 
 namespace {
@@ -33,17 +34,6 @@ struct Span {
     const unsigned char *data;
     std::size_t size;
 };
-
-std::uint32_t readBe32(const unsigned char *p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-void putBe32(std::vector<unsigned char> &v, std::uint32_t x)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        v.push_back(static_cast<unsigned char>(x >> shift));
-}
 
 bool isType(const unsigned char *type, const char *name) { return std::memcmp(type, name, 4) == 0; }
 

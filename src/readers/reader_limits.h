@@ -29,10 +29,3 @@ inline bool pictureFits(std::int64_t width, std::int64_t height)
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     return pixels <= maxPixels;
 }
-
-inline unsigned readLe16(const unsigned char *p) { return p[0] | (p[1] << 8); }
-
-inline std::uint32_t readLe32(const unsigned char *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bytes.h"
 #include "reader_limits.h"
 #include "transparency.h"
 
@@ -185,8 +186,7 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     copy[16] = static_cast<unsigned char>(type == grey ? 8 : bits);
     copy[17] = static_cast<unsigned char>(h[17] & ~rightToLeft);
     if (mapType == 1) {
-        copy[5] = static_cast<unsigned char>(copyMapEntries);
-        copy[6] = static_cast<unsigned char>(copyMapEntries >> 8);
+        setLe16(copy.data() + 5, copyMapEntries);
         // 15 is the same layout as 16, which is all the library knows.
         copy[7] = static_cast<unsigned char>(mapEntryBytes == 1 ? 24 : mapEntryBytes == 2 ? 16 : mapEntryBits);
         appendMap(h + mapStart, mapFirst, mapLength, mapEntryBytes, copy);
