@@ -117,7 +117,7 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
     BITMAP *picture = decode(pf, palette);
     pack_fclose(pf);
     if (picture && bitmap_color_depth(picture) == 32 && get_color_depth() != 32)
-        picture = alphaToWorkingDepth(picture, transparent);
+        picture = alphaToMaskColour(picture);
     if (picture)
         paintMaskColour(picture, transparent);
     return picture;

@@ -10,10 +10,10 @@
 #include "transparency.h"
 
 // A picture the library decoded with its alpha (32 bits), brought to the
-// working depth by the library's own conversion, with its alpha in
-// transparent. The picture is released; null when the library cannot
-// allocate the new one.
-BITMAP *alphaToWorkingDepth(BITMAP *picture, Transparency &transparent);
+// working depth by the library's own conversion, with the mask colour where
+// alpha is below 128 (unless alpha is 0 everywhere). The picture is
+// released; null when the library cannot allocate the new one.
+BITMAP *alphaToMaskColour(BITMAP *picture);
 
-// Gives every transparent pixel the picture's mask colour.
+// Gives every pixel that transparent marks the picture's mask colour.
 void paintMaskColour(BITMAP *picture, const Transparency &transparent);

@@ -336,7 +336,11 @@ std::pair<BmpSpec, std::vector<Rgb>> bitFields(const AlphaShape &sh, const std::
             ++n;
         return n;
     };
-    auto top = [&](std::uint8_t c, std::uint32_t m) { return std::uint32_t(c) >> (8 - bitsOf(m)); };
+    // The colour's top bits for a narrower channel, the colour shifted up for a wider one.
+    auto top = [&](std::uint8_t c, std::uint32_t m) {
+        const unsigned bits = bitsOf(m);
+        return bits >= 8 ? std::uint32_t(c) << (bits - 8) : std::uint32_t(c) >> (8 - bits);
+    };
     auto back = [&](std::uint32_t v, std::uint32_t m) {
         const std::uint32_t max = m >> shiftOf(m);
         return static_cast<std::uint8_t>((v * 255 + max / 2) / max);

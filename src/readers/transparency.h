@@ -16,6 +16,7 @@ struct Transparency {
     std::size_t width = 0;    // pixels of a row
     std::vector<bool> clear;  // a flag a pixel, rows from the top, true where transparent; empty: opaque
     bool alphaSeen = false;   // some pixel's alpha is not 0
+    bool clearSeen = false;   // some pixel is transparent
 };
 
 // Starts a picture of width x height pixels, every one opaque.
@@ -23,7 +24,7 @@ inline void beginAlpha(Transparency &t, std::size_t width, std::size_t height)
 {
     t.width = width;
     t.clear.assign(width * height, false);
-    t.alphaSeen = false;
+    t.alphaSeen = t.clearSeen = false;
 }
 
 // The alpha of the pixel at column x of row y from the top, out of full.
@@ -31,14 +32,17 @@ inline void noteAlpha(Transparency &t, std::size_t x, std::size_t y, std::uint32
 {
     if (alpha != 0)
         t.alphaSeen = true;
-    if (2 * std::uint64_t(alpha) <= full)
+    if (2 * std::uint64_t(alpha) <= full) {
         t.clear[y * t.width + x] = true;
+        t.clearSeen = true;
+    }
 }
 
-// Ends the picture: alpha of 0 everywhere is no alpha.
+// Ends the picture: alpha of 0 everywhere is no alpha, and a picture with
+// no transparent pixel needs no flags.
 inline void endAlpha(Transparency &t)
 {
-    if (!t.alphaSeen) {
+    if (!t.alphaSeen || !t.clearSeen) {
         t.clear.clear();
         t.clear.shrink_to_fit();
     }
