@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include <loadpng.h>
@@ -32,9 +33,24 @@ bool mendPngFile(const std::vector<unsigned char> &file, std::vector<unsigned ch
     return mendPng(file, copy);
 }
 
-bool mendBmpHoldingPngFile(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &)
+// A check as the table takes it: true when it accepts the file. The reason
+// of a refusal is for the tests; users get the not-found line. A check that
+// reads no alpha (a PNG's is the add-on's to find) is not handed where to
+// note it.
+template <auto check>
+bool accepts(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
-    return mendBmpHoldingPng(file, copy);
+    using File = const std::vector<unsigned char> &;
+    using Copy = std::vector<unsigned char> &;
+    if constexpr (std::is_invocable_v<decltype(check), File, Copy, Transparency &>) {
+        using Refusal = decltype(check(file, copy, transparent));
+        static_assert(std::is_enum_v<Refusal>, "a check returns why it refuses a file, its none when it accepts it");
+        return check(file, copy, transparent) == Refusal::none;
+    } else {
+        using Refusal = decltype(check(file, copy));
+        static_assert(std::is_enum_v<Refusal>, "a check returns why it refuses a file, its none when it accepts it");
+        return check(file, copy) == Refusal::none;
+    }
 }
 
 BITMAP *decodePng(PACKFILE *pf, RGB *palette)
@@ -59,7 +75,7 @@ struct Format {
 };
 
 const Format formats[] = {
-    {"bmp", {{mendBmp, load_bmp_pf}, {mendBmpHoldingPngFile, decodePng}}},
+    {"bmp", {{accepts<mendBmp>, load_bmp_pf}, {accepts<mendBmpHoldingPng>, decodePng}}},
     {"tga", {{mendTga, load_tga_pf}}},
     {"pcx", {{mendPcx, load_pcx_pf}}},
     {"png", {{mendPngFile, decodePng}}},

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <process.h>
 #include <windows.h>
@@ -31,6 +32,41 @@ bool writerLives(const std::string &name)
     const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
     CloseHandle(process);
     return running;
+}
+
+// The path of an open file or folder from the root of its volume, "" when
+// the system gives none.
+std::wstring pathOnVolume(HANDLE handle)
+{
+    // The longest path Windows has, in characters, with room for the header.
+    std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size())))
+        return std::wstring();
+    const FILE_NAME_INFO *info = reinterpret_cast<const FILE_NAME_INFO *>(buffer.data());
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+}
+
+// True when file is the entry `name` of folder itself, not a file that the
+// name leads to. Wine shows a Unix symbolic link as the file it points to,
+// with no reparse attribute, and removes or renames that file through any
+// handle or name of the link: there only the handle's own path, compared
+// with the folder's, tells them apart. On Windows the handle is
+// the link itself, which the reparse attribute has already refused.
+bool isTheEntryItself(HANDLE file, const std::string &folder, const std::string &name)
+{
+    const HANDLE dir = CreateFileW(os::wideName(folder.empty() ? "." : folder).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE)
+        return false;
+    std::wstring expected = pathOnVolume(dir);
+    CloseHandle(dir);
+    const std::wstring entry = os::wideName(name);
+    if (expected.empty() || entry.empty())
+        return false;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    return pathOnVolume(file) == expected + entry;
 }
 
 } // namespace
@@ -66,7 +102,8 @@ void removeIfAbandoned(const std::string &folder, const std::string &name)
         return;
     BY_HANDLE_FILE_INFORMATION info;
     const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & notPlain) && !writerLives(name)) {
+    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & notPlain) &&
+        isTheEntryItself(file, folder, name) && !writerLives(name)) {
         FILE_DISPOSITION_INFO disposition{TRUE};
         SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     }

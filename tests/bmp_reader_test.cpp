@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "bmp_fixture.h"
+#include "bmp_reader.h"
 #include "in_process.h"
 #include "reader_limits.h"
 #include "texts.h"
@@ -21,7 +22,10 @@ using ReaderCase = ReaderVerdict;
 
 const std::vector<Rgb> pal = testPalette();
 
-ReaderCase refused(std::string name, Bytes file) { return refusedAs(std::move(name), "bmp", std::move(file)); }
+ReaderCase refused(std::string name, BmpRefusal reason, Bytes file)
+{
+    return refusedFor(std::move(name), "bmp", std::move(file), mendBmp, reason);
+}
 ReaderCase loads(std::string name, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
     return loadedAs(std::move(name), "bmp", std::move(file), w, h, std::move(pixels));
@@ -188,14 +192,14 @@ void bitFieldCases(std::vector<ReaderCase> &t)
                       {want11[0], through16({cutUnder(shapes[1].r), cutUnder(shapes[1].g), cutUnder(shapes[1].b)}), Rgb{},
                        want11[3], want11[4], want11[5]}));
 
-    t.push_back(refused("AlphaBitfieldsAt24Bits", with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 24; b.masks.push_back(0); })));
-    t.push_back(refused("AlphaBitfieldsAt8Bits", with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 8; b.masks.push_back(0); })));
-    t.push_back(refused("AlphaBitfieldsInOs2Header", with(p11, [](BmpSpec &b) { b.compression = 6; b.headerSize = 64; })));
+    t.push_back(refused("AlphaBitfieldsAt24Bits", BmpRefusal::bitCount, with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 24; b.masks.push_back(0); })));
+    t.push_back(refused("AlphaBitfieldsAt8Bits", BmpRefusal::bitCount, with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 8; b.masks.push_back(0); })));
+    t.push_back(refused("AlphaBitfieldsInOs2Header", BmpRefusal::compression, with(p11, [](BmpSpec &b) { b.compression = 6; b.headerSize = 64; })));
     const Bytes alpha = makeBmp(bitFieldPicture(shapes[9]).first);
-    t.push_back(refused("AlphaBitfieldsMasksCutShort", Bytes(alpha.begin(), alpha.begin() + 14 + 40 + 14)));
-    t.push_back(refused("JpegInside", with(p11, [](BmpSpec &b) { b.compression = 4; b.bitCount = 0; b.masks.clear(); })));
-    t.push_back(refused("PngInside", with(p11, [](BmpSpec &b) { b.compression = 5; b.bitCount = 0; b.masks.clear(); })));
-    t.push_back(refused("CompressionFourIsJpegInWindowsHeaders", with(p11, [](BmpSpec &b) { b.compression = 4; b.bitCount = 24; b.masks.clear(); })));
+    t.push_back(refused("AlphaBitfieldsMasksCutShort", BmpRefusal::masksCut, Bytes(alpha.begin(), alpha.begin() + 14 + 40 + 14)));
+    t.push_back(refused("JpegInside", BmpRefusal::compression, with(p11, [](BmpSpec &b) { b.compression = 4; b.bitCount = 0; b.masks.clear(); })));
+    t.push_back(refused("PngInside", BmpRefusal::compression, with(p11, [](BmpSpec &b) { b.compression = 5; b.bitCount = 0; b.masks.clear(); })));
+    t.push_back(refused("CompressionFourIsJpegInWindowsHeaders", BmpRefusal::compression, with(p11, [](BmpSpec &b) { b.compression = 4; b.bitCount = 24; b.masks.clear(); })));
 }
 
 // Rows of 3-byte pixels for RLE24 streams.
@@ -250,7 +254,7 @@ void twoBitCases(std::vector<ReaderCase> &t)
                           s.height = 1;
                           s.data = rowsOf(17, 1, 2, {3, 2, 1, 0, 0, 1, 2, 3, 3, 3, 0, 0, 1, 1, 2, 2, 1});
                       }), 17, 1, shown(four, {3, 2, 1, 0, 0, 1, 2, 3, 3, 3, 0, 0, 1, 1, 2, 2, 1})));
-    t.push_back(refused("Pal2Rle", with(p2, [](BmpSpec &s) { s.compression = 1; })));
+    t.push_back(refused("Pal2Rle", BmpRefusal::bitCount, with(p2, [](BmpSpec &s) { s.compression = 1; })));
 }
 
 void sixtyFourBitCases(std::vector<ReaderCase> &t)
@@ -281,7 +285,7 @@ void sixtyFourBitCases(std::vector<ReaderCase> &t)
     // Data that ends after the blue and green of a pixel: they count, red is 0.
     t.push_back(loads("Rgba64DataEndingInAPixelKeepsItsBytes", with(p64, [](BmpSpec &s) { s.data.resize(24 + 8 + 4); }), 3, 2,
                       {want[0], through16({0, 98, 137}), Rgb{}, want[3], want[4], want[5]}));
-    t.push_back(refused("Rgba64Bitfields", with(p64, [](BmpSpec &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
+    t.push_back(refused("Rgba64Bitfields", BmpRefusal::bitCount, with(p64, [](BmpSpec &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
 }
 
 void rle24Cases(std::vector<ReaderCase> &t)
@@ -289,7 +293,7 @@ void rle24Cases(std::vector<ReaderCase> &t)
     // The value the reader uses inside for OS/2's RLE24 is no compression a
     // Windows header can state.
     for (std::uint32_t size : {40u, 124u})
-        t.push_back(refused("Compression0x10004InHeaderOf" + std::to_string(size),
+        t.push_back(refused("Compression0x10004InHeaderOf" + std::to_string(size), BmpRefusal::compression,
                             with(rle24(3, 2, {3, 1, 2, 3, 0, 1}), [=](BmpSpec &b) { b.headerSize = size; b.compression = 0x10004; })));
     const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, grey{120, 130, 140}, dark{3, 6, 9};
     auto shownAt16 = [](std::initializer_list<Rgb> pixels) {
@@ -319,9 +323,9 @@ void rle24Cases(std::vector<ReaderCase> &t)
     t.push_back(loads("Rle24TruncatedAbsolute", makeBmp(rle24(4, 1, cat({{0, 4}, bgr({red, green}), {7, 7}}))), 4, 1,
                       shownAt16({red, green, {}, {}})));
     t.push_back(loads("Rle24NoEndKeepsItsRows", makeBmp(rle24(2, 2, cat({{2}, bgr({blue})}))), 2, 2, shownAt16({{}, {}, blue, blue})));
-    t.push_back(refused("Rle24TopDown", with(rle24(4, 2, clean), [](BmpSpec &s) { s.height = -2; })));
-    t.push_back(refused("Rle24At8Bits", with(rle24(4, 2, clean), [&](BmpSpec &s) { s.bitCount = 8; s.palette = pal; })));
-    t.push_back(refused("Rle24InWindowsHeaderIsJpeg", with(rle24(4, 2, clean), [](BmpSpec &s) { s.headerSize = 40; })));
+    t.push_back(refused("Rle24TopDown", BmpRefusal::topDownRle, with(rle24(4, 2, clean), [](BmpSpec &s) { s.height = -2; })));
+    t.push_back(refused("Rle24At8Bits", BmpRefusal::bitCount, with(rle24(4, 2, clean), [&](BmpSpec &s) { s.bitCount = 8; s.palette = pal; })));
+    t.push_back(refused("Rle24InWindowsHeaderIsJpeg", BmpRefusal::compression, with(rle24(4, 2, clean), [](BmpSpec &s) { s.headerSize = 40; })));
 }
 
 // Indices past the file's own palette: black, whatever the caller's
@@ -490,43 +494,45 @@ std::vector<ReaderCase> cases()
                       shown(pal, {3, 4, 5, 0, 0, 1, 2, 1, 2, 1})));
     t.push_back(loads("Rle4RunAndAbsolutePastWidthAreCut", makeBmp(rle(3, 2, {9, 0x12, 0, 0, 0, 6, 0x34, 0x56, 0x70, 0, 0, 1}, 2)),
                       3, 2, shown(pal, {3, 4, 5, 1, 2, 1})));
-    t.push_back(refused("Rle8TopDown", with(rle(5, 3, rle8(5, 3, idx)), [](BmpSpec &s) { s.height = -3; })));
+    t.push_back(refused("Rle8TopDown", BmpRefusal::topDownRle, with(rle(5, 3, rle8(5, 3, idx)), [](BmpSpec &s) { s.height = -3; })));
 
     // Headers that cannot describe a picture.
-    t.push_back(refused("NotBM", with(p8, [](BmpSpec &) {})));
+    t.push_back(refused("NotBM", BmpRefusal::notBmp, with(p8, [](BmpSpec &) {})));
     t.back().file[0] = 'X';
-    t.push_back(refused("TooShort", Bytes{'B', 'M', 0, 0}));
+    t.push_back(refused("TooShort", BmpRefusal::notBmp, Bytes{'B', 'M', 0, 0}));
     for (std::uint32_t size : {0u, 11u, 13u, 65u, 100u, 128u})
-        t.push_back(refused("HeaderSize" + std::to_string(size), with(p8, [&](BmpSpec &s) { s.headerSize = size; })));
+        t.push_back(refused("HeaderSize" + std::to_string(size), BmpRefusal::headerSize, with(p8, [&](BmpSpec &s) { s.headerSize = size; })));
     const Bytes whole = makeBmp(p8);
-    t.push_back(refused("HeaderLongerThanFile", Bytes(whole.begin(), whole.begin() + 40)));
-    t.push_back(refused("WidthZero", with(p8, [](BmpSpec &s) { s.width = 0; })));
-    t.push_back(refused("WidthNegative", with(p8, [](BmpSpec &s) { s.width = -5; })));
-    t.push_back(refused("HeightZero", with(p8, [](BmpSpec &s) { s.height = 0; })));
-    t.push_back(refused("HeightMostNegative", with(p8, [](BmpSpec &s) { s.height = INT32_MIN; })));
-    t.push_back(refused("SizeWrapsAt8Bits", with(p8, [](BmpSpec &s) { s.width = 65537; s.height = 65536; })));
-    t.push_back(refused("OverPixelLimit", with(p8, [](BmpSpec &s) { s.width = 1; s.height = 1 << 28; })));
-    t.push_back(refused("Rle8HugeClaim", with(rle(5, 3, {0, 1}), [](BmpSpec &s) { s.width = 30000; s.height = 30000; })));
-    t.push_back(refused("Os2v1SizeWraps", with(p24, [](BmpSpec &s) { s.headerSize = 12; s.width = 65535; s.height = 65535; })));
+    t.push_back(refused("HeaderLongerThanFile", BmpRefusal::headerCut, Bytes(whole.begin(), whole.begin() + 40)));
+    t.push_back(refused("WidthZero", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 0; })));
+    t.push_back(refused("WidthNegative", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = -5; })));
+    t.push_back(refused("HeightZero", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.height = 0; })));
+    t.push_back(refused("HeightMostNegative", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.height = INT32_MIN; })));
+    t.push_back(refused("SizeWrapsAt8Bits", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 65537; s.height = 65536; })));
+    t.push_back(refused("OverPixelLimit", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 1; s.height = 1 << 28; })));
+    t.push_back(refused("Rle8HugeClaim", BmpRefusal::pictureSize, with(rle(5, 3, {0, 1}), [](BmpSpec &s) { s.width = 30000; s.height = 30000; })));
+    t.push_back(refused("Os2v1SizeWraps", BmpRefusal::pictureSize, with(p24, [](BmpSpec &s) { s.headerSize = 12; s.width = 65535; s.height = 65535; })));
     for (std::uint16_t bits : {0, 3, 7, 12, 48, 128})
-        t.push_back(refused("BitCount" + std::to_string(bits), with(p8, [&](BmpSpec &s) { s.bitCount = bits; })));
-    for (std::uint32_t c : {4u, 5u, 6u, 99u})
-        t.push_back(refused("Compression" + std::to_string(c), with(p8, [&](BmpSpec &s) { s.compression = c; })));
-    t.push_back(refused("Rle8AtFourBits", with(rle(5, 3, {0, 1}), [](BmpSpec &s) { s.bitCount = 4; })));
-    t.push_back(refused("Rle4AtEightBits", with(rle(5, 3, {0, 1}, 2), [](BmpSpec &s) { s.bitCount = 8; })));
-    t.push_back(refused("BitfieldsAt24Bits", with(p24, [](BmpSpec &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
-    t.push_back(refused("Os2v2Huffman", with(p8, [](BmpSpec &s) { s.headerSize = 64; s.compression = 3; s.bitCount = 1; })));
-    t.push_back(refused("OffsetPastEnd", with(p8, [](BmpSpec &s) { s.offBits = 0x7FFFFFF0; })));
-    t.push_back(refused("OffsetInsideHeaders", with(p8, [](BmpSpec &s) { s.offBits = 30; })));
+        t.push_back(refused("BitCount" + std::to_string(bits), BmpRefusal::bitCount, with(p8, [&](BmpSpec &s) { s.bitCount = bits; })));
+    // 6, alpha bit fields, is read, but not at 8 bits.
+    for (const auto &[c, reason] : {std::pair{4u, BmpRefusal::compression}, {5u, BmpRefusal::compression},
+                                    {6u, BmpRefusal::bitCount}, {99u, BmpRefusal::compression}})
+        t.push_back(refused("Compression" + std::to_string(c), reason, with(p8, [&](BmpSpec &s) { s.compression = c; })));
+    t.push_back(refused("Rle8AtFourBits", BmpRefusal::bitCount, with(rle(5, 3, {0, 1}), [](BmpSpec &s) { s.bitCount = 4; })));
+    t.push_back(refused("Rle4AtEightBits", BmpRefusal::bitCount, with(rle(5, 3, {0, 1}, 2), [](BmpSpec &s) { s.bitCount = 8; })));
+    t.push_back(refused("BitfieldsAt24Bits", BmpRefusal::bitCount, with(p24, [](BmpSpec &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
+    t.push_back(refused("Os2v2Huffman", BmpRefusal::compression, with(p8, [](BmpSpec &s) { s.headerSize = 64; s.compression = 3; s.bitCount = 1; })));
+    t.push_back(refused("OffsetPastEnd", BmpRefusal::offsetPastEnd, with(p8, [](BmpSpec &s) { s.offBits = 0x7FFFFFF0; })));
+    t.push_back(refused("OffsetInsideHeaders", BmpRefusal::offsetInHeaders, with(p8, [](BmpSpec &s) { s.offBits = 30; })));
 
     // What one picture may cost: rows, pixels, and headers without pixel data.
     t.push_back(loads("RowsAtLimit", with(p8, [](BmpSpec &s) { s.width = 1; s.height = 65536; s.data.resize(4); }), 1, 65536, {}));
-    t.push_back(refused("RowsOverLimit", with(p8, [](BmpSpec &s) { s.width = 1; s.height = 65537; s.data.resize(4); })));
-    t.push_back(refused("TopDownRowsOverLimit", with(p8, [](BmpSpec &s) { s.width = 1; s.height = -65537; s.data.resize(4); })));
-    t.push_back(refused("PixelsJustOverLimit", with(p1, [](BmpSpec &s) { s.width = 1025; s.height = 65536; s.data.resize(4); })));
-    t.push_back(refused("NoPixelData8", with(p8, [](BmpSpec &s) { s.data.clear(); })));
-    t.push_back(refused("NoPixelData24", with(p24, [](BmpSpec &s) { s.data.clear(); })));
-    t.push_back(refused("NoPixelDataBitfields32", with(p32, [](BmpSpec &s) {
+    t.push_back(refused("RowsOverLimit", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 1; s.height = 65537; s.data.resize(4); })));
+    t.push_back(refused("TopDownRowsOverLimit", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 1; s.height = -65537; s.data.resize(4); })));
+    t.push_back(refused("PixelsJustOverLimit", BmpRefusal::pictureSize, with(p1, [](BmpSpec &s) { s.width = 1025; s.height = 65536; s.data.resize(4); })));
+    t.push_back(refused("NoPixelData8", BmpRefusal::noPixelData, with(p8, [](BmpSpec &s) { s.data.clear(); })));
+    t.push_back(refused("NoPixelData24", BmpRefusal::noPixelData, with(p24, [](BmpSpec &s) { s.data.clear(); })));
+    t.push_back(refused("NoPixelDataBitfields32", BmpRefusal::noPixelData, with(p32, [](BmpSpec &s) {
                             s.headerSize = 108;
                             s.compression = 3;
                             s.masks = {0xFF0000, 0xFF00, 0xFF};

@@ -276,6 +276,24 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
             planes > 1 ? "Pcx1Bit" + std::to_string(planes) + "Planes" : "Pcx" + std::to_string(bits) + "BitPacked";
         t.push_back(loads(name, "pcx", makePcx(s), 19, 1, shown(sixteen, idx)));
     }
+    // Equal first entries mean black and white only in one plane of 1 bit;
+    // with more planes every entry is a colour of the picture.
+    std::vector<Rgb> twins = sixteen;
+    twins[1] = twins[0];
+    for (unsigned planes : {2u, 3u, 4u}) {
+        std::vector<std::uint8_t> idx;
+        for (std::uint8_t i : idx16)
+            idx.push_back(static_cast<std::uint8_t>(i & ((1u << planes) - 1)));
+        PcxSpec s;
+        s.width = 19;
+        s.height = 1;
+        s.bits = 1;
+        s.planes = static_cast<std::uint8_t>(planes);
+        s.headerPalette = twins;
+        s.lines = indexLines(idx, 19, 1, planes);
+        t.push_back(loads("Pcx1Bit" + std::to_string(planes) + "PlanesFirstEntriesEqual", "pcx", makePcx(s), 19, 1,
+                          shown(twins, idx)));
+    }
     PcxSpec six;  // 3x2, six colours in three planes of one byte a line
     six.width = 3;
     six.height = 2;
@@ -311,6 +329,7 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
                             PcxSpec s;
                             s.width = 4;
                             s.height = 1;
+                            s.bytesPerLine = 4;
                             s.trailer = {1, 2, 0xC2};
                             return makePcx(s);
                         }()));
@@ -433,11 +452,50 @@ std::vector<FormatCase> cases()
 
     tgaLayoutCases(t, rgb, mapped);
 
+    // A colour map beside true-colour pixels is legal and unused: it is
+    // skipped, whatever its length, behind the ID it follows.
+    TgaSpec unusedMap;
+    unusedMap.mapType = 1;
+    unusedMap.mapLength = 2;
+    unusedMap.map = {0, 255, 0, 0, 255, 0};  // green, then green
+    unusedMap.width = 2;
+    unusedMap.height = 1;
+    unusedMap.data = tgaPixels24(2, 1, {{255, 0, 0}, {0, 0, 255}});
+    const std::vector<Rgb> redBlue = through16All({{255, 0, 0}, {0, 0, 255}});
+    t.push_back(loads("Tga24WithUnusedMap", "tga", tga(unusedMap), 2, 1, redBlue));
+    t.push_back(loads("Tga24RleWithUnusedMap", "tga", tga(unusedMap, [](TgaSpec &s) {
+                          s.imageType = 10;
+                          s.data = {0x00, 0, 0, 255, 0x00, 255, 0, 0};
+                      }), 2, 1, redBlue));
+    t.push_back(loads("Tga24WithIdAndUnusedMapOf16BitEntries", "tga", tga(unusedMap, [](TgaSpec &s) {
+                          s.id = "made by a test";
+                          s.mapEntryBits = 16;
+                          s.map = {0xE0, 0x03, 0xE0, 0x03};
+                      }), 2, 1, redBlue));
+    t.push_back(loads("Tga32WithUnusedMapOver256", "tga", tga(unusedMap, [](TgaSpec &s) {
+                          s.bits = 32;
+                          s.data = {0, 0, 255, 255, 255, 0, 0, 255};
+                          s.mapLength = 300;
+                          s.map.assign(300 * 3, 0x55);
+                      }), 2, 1, redBlue));
+    t.push_back(refused("Tga24WithUnusedMapCutShort", "tga", tga(unusedMap, [](TgaSpec &s) {
+                            s.map.resize(5);
+                            s.data.clear();
+                        })));
+    t.push_back(refused("Tga24WithUnusedMapOfEntryBits12", "tga", tga(unusedMap, [](TgaSpec &s) { s.mapEntryBits = 12; })));
+
     t.push_back(refused("TgaMapOver256", "tga", tga(mapped, [](TgaSpec &s) {
                             s.mapLength = 300;
                             s.map.resize(300 * 3, 0);
                         })));
     t.push_back(refused("TgaMapCutShort", "tga", tga(mapped, [](TgaSpec &s) { s.map.resize(5); s.data.clear(); })));
+    // The ID comes before the map: a map cut short behind a long ID is cut
+    // short all the same, though the file holds more bytes than the map.
+    t.push_back(refused("TgaIdAndMapCutShort", "tga", tga(mapped, [](TgaSpec &s) {
+                            s.id = std::string(40, 'i');
+                            s.map.resize(s.map.size() - 10);
+                            s.data.clear();
+                        })));
     t.push_back(refused("TgaWidthZeroRle", "tga", tga(rgb, [](TgaSpec &s) { s.width = 0; s.imageType = 10; })));
     t.push_back(refused("TgaHeightZero", "tga", tga(rgb, [](TgaSpec &s) { s.height = 0; })));
     t.push_back(refused("TgaSizeWraps", "tga", tga(rgb, [](TgaSpec &s) { s.width = 32768; s.height = 32768; s.bits = 32; })));

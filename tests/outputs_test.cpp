@@ -400,7 +400,32 @@ TEST(PartFileNames, OnlyNamesOfTheirShapeArePartFiles)
 
 // --- part files left by a killed run -----------------------------------------
 
-class Leftovers : public ::testing::TestWithParam<bool> {};
+// Who runs the tool: the suite's own user, and an ordinary one, whom file
+// permissions bind (CI runs the suite as root, whom they do not).
+enum class Runner { suiteUser, ordinaryUser };
+
+void PrintTo(Runner who, std::ostream *os) { *os << (who == Runner::ordinaryUser ? "an ordinary user" : "the suite's user"); }
+
+class Leftovers : public ::testing::TestWithParam<Runner> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() != Runner::ordinaryUser)
+            return;
+        if (geteuid() != 0)
+            GTEST_SKIP() << "the suite's own user is an ordinary one: the rows as that user are these";
+        const std::string why = whyNoOrdinaryUser();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    RunOptions asRunner() const
+    {
+        RunOptions options;
+        options.ordinaryUser = GetParam() == Runner::ordinaryUser;
+        return options;
+    }
+};
 
 // A part file name as a run that has ended would have left it. Windows'
 // clean-up spares the names of running processes, and this process's own
@@ -416,59 +441,101 @@ std::string endedRunPart(const std::string &output, int attempt)
 
 TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
 {
-    const bool outputExists = GetParam();
-    const std::string longOutput = repeated("\xe2\x82\xac", 83) + ".bmp";
-    // Names as a run that has since ended would have used (this process holds no lock on them).
-    const std::vector<std::string> leftovers = {endedRunPart("walk.bmp", 0), endedRunPart("walk.bmp", 1),
-                                                ".walk.bmp.4194304-0.part"};
-    // Files that are not leftovers of walk.bmp: names of other shapes, other
-    // outputs' part files (".walk" and "walk.bmp.bmp" among them), and
-    // part-shaped names such as a user's own ".notes.txt.999999-7.part".
-    const std::vector<std::string> others = {".walk.bmp.notes", "walk.part", ".walk.bmp.1-x.part", "notes.txt",
-                                             partFileName("other.bmp", 0), partFileName(longOutput, 0),
-                                             ".x.123-0.part", ".notes.txt.999999-7.part", ".walk.123-0.part",
-                                             "..walk.bmp.5-0.part", ".walk.bmp.bmp.5-0.part"};
-    TempDir dir;
-    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
-    for (const std::string &name : leftovers)
-        writeFile(dir / ("temp/" + name), solid({1, 1, 1}));
-    // One that was to replace a write-only output and took its permissions.
-    const std::string writeOnly = dir / ("temp/" + leftovers[1]);
-    chmod(writeOnly.c_str(), 0200);
-    // Wine reaches a file only through the Unix permissions of the user who
-    // runs it: a file that user cannot read is one the Windows build cannot
-    // delete, and it stays; the run goes on all the same. On Linux only the
-    // folder's permissions count, so it goes for any user.
-    const bool staysThere = windowsBuild() && access(writeOnly.c_str(), R_OK) != 0;
-    for (const std::string &name : others)
-        writeFile(dir / ("temp/" + name), Bytes{'k', 'e', 'e', 'p'});
-    // A folder of the shape is not a file to remove.
-    makeFolder(dir / ("temp/" + partFileName("walk.bmp", 2)));
-    if (outputExists)
-        writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    for (const bool outputExists : {false, true}) {
+        SCOPED_TRACE(outputExists ? "when the output exists" : "when the output is new");
+        const std::string longOutput = repeated("\xe2\x82\xac", 83) + ".bmp";
+        // Names as a run that has since ended would have used (this process holds no lock on them).
+        const std::vector<std::string> leftovers = {endedRunPart("walk.bmp", 0), endedRunPart("walk.bmp", 1),
+                                                    ".walk.bmp.4194304-0.part"};
+        // Files that are not leftovers of walk.bmp: names of other shapes, other
+        // outputs' part files (".walk" and "walk.bmp.bmp" among them), and
+        // part-shaped names such as a user's own ".notes.txt.999999-7.part".
+        const std::vector<std::string> others = {".walk.bmp.notes", "walk.part", ".walk.bmp.1-x.part", "notes.txt",
+                                                 partFileName("other.bmp", 0), partFileName(longOutput, 0),
+                                                 ".x.123-0.part", ".notes.txt.999999-7.part", ".walk.123-0.part",
+                                                 "..walk.bmp.5-0.part", ".walk.bmp.bmp.5-0.part"};
+        TempDir dir;
+        writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+        for (const std::string &name : leftovers)
+            writeFile(dir / ("temp/" + name), solid({1, 1, 1}));
+        // One that was to replace a write-only output and took its permissions.
+        const std::string writeOnly = dir / ("temp/" + leftovers[1]);
+        chmod(writeOnly.c_str(), 0200);
+        // Wine reaches a file only through the Unix permissions of the user who
+        // runs it: a file that user cannot read is one the Windows build cannot
+        // delete, and it stays; the run goes on all the same. On Linux only the
+        // folder's permissions count, so it goes for any user.
+        const bool staysThere = windowsBuild() && access(writeOnly.c_str(), R_OK) != 0;
+        for (const std::string &name : others)
+            writeFile(dir / ("temp/" + name), Bytes{'k', 'e', 'e', 'p'});
+        // Neither a folder nor a named pipe of the shape is a file to remove.
+        makeFolder(dir / ("temp/" + partFileName("walk.bmp", 2)));
+        const std::string pipe = endedRunPart("walk.bmp", 3);
+        ASSERT_EQ(mkfifo((dir / ("temp/" + pipe)).c_str(), 0644), 0);
+        if (outputExists)
+            writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
 
-    const RunResult r = runTool(dir.path(), {"src/", "walk"}, "");
+        const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", asRunner());
+
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+        std::vector<std::string> expected = others;
+        expected.push_back("walk.bmp");
+        expected.push_back(partFileName("walk.bmp", 2));
+        expected.push_back(pipe);
+        if (staysThere)
+            expected.push_back(leftovers[1]);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listDir(dir / "temp"), expected);
+        for (const std::string &name : others)
+            EXPECT_EQ(readFile(dir / ("temp/" + name)), (Bytes{'k', 'e', 'e', 'p'}));
+        struct stat info;
+        EXPECT_TRUE(lstat((dir / ("temp/" + pipe)).c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+}
+
+TEST_P(Leftovers, OfNamesWithDashesAndOfHashedLongNamesGo)
+{
+    // Sprite names often hold "-", as the part name's own number does; a
+    // name too long for its part names has them cut and hashed, and its
+    // leftovers are found by that hash. Each output's neighbours keep theirs:
+    // a name with one "-" less, with ".bmp" doubled, or as long with the same
+    // beginning (the same cut, another hash).
+    const std::string euros = repeated("\xe2\x82\xac", 83);
+    const std::string dashes = repeated("w-", 120) + "1";
+    const std::vector<std::string> outputs = {"walk-1", "run-left-03", euros, dashes};
+    const std::vector<std::string> neighbours = {"walk1.bmp", "walk-1.bmp.bmp", "run-left03.bmp",
+                                                 "left-03.bmp", repeated("\xe2\x82\xac", 82) + "xy.bmp",
+                                                 repeated("w-", 120) + "2.bmp"};
+    for (const std::string &name : {euros, dashes})
+        ASSERT_EQ(partFileName(name + ".bmp", 0).find(name), std::string::npos) << "not a hashed part name";
+    TempDir dir;
+    std::vector<std::string> args = {"src/"};
+    std::vector<std::string> expected;
+    for (const std::string &name : outputs) {
+        writeFile(dir / ("src/" + name + ".bmp"), solid({10, 20, 30}));
+        writeFile(dir / ("temp/" + endedRunPart(name + ".bmp", 0)), solid({1, 1, 1}));
+        writeFile(dir / ("temp/" + endedRunPart(name + ".bmp", 12)), solid({1, 1, 1}));
+        args.push_back(name);
+        expected.push_back(name + ".bmp");
+    }
+    for (const std::string &name : neighbours) {
+        writeFile(dir / ("temp/" + endedRunPart(name, 0)), Bytes{'k'});
+        expected.push_back(endedRunPart(name, 0));
+    }
+    std::sort(expected.begin(), expected.end());
+
+    const RunResult r = runTool(dir.path(), args, "", asRunner());
 
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
-    std::vector<std::string> expected = others;
-    expected.push_back("walk.bmp");
-    expected.push_back(partFileName("walk.bmp", 2));
-    if (staysThere)
-        expected.push_back(leftovers[1]);
-    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listDir(dir / "temp"), expected);
-    for (const std::string &name : others)
-        EXPECT_EQ(readFile(dir / ("temp/" + name)), (Bytes{'k', 'e', 'e', 'p'}));
+    for (const std::string &name : outputs)
+        EXPECT_TRUE(isSolid(dir / ("temp/" + name + ".bmp"), {10, 20, 30})) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(WhenTheOutput, Leftovers, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "Exists" : "IsNew");
-                         });
-
-TEST(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
+TEST_P(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
 {
     // The folder is read once, at the first output; what it found for the
     // others is removed when each of them is written, in the same run.
@@ -483,7 +550,7 @@ TEST(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
     writeFile(dir / "temp/sub/x.bmp", solid({1, 1, 1}));
     writeFile(dir / ("temp/sub/" + endedRunPart("c.bmp", 0)), solid({1, 1, 1}));
     writeFile(dir / ("temp/sub/" + endedRunPart("x.bmp", 0)), solid({1, 1, 1}));
-    const RunResult r = runTool(dir.path(), {"src/", "c", "a", "sub/x", "b"}, "");
+    const RunResult r = runTool(dir.path(), {"src/", "c", "a", "sub/x", "b"}, "", asRunner());
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(listDir(dir / "temp"),
@@ -491,28 +558,51 @@ TEST(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
     EXPECT_EQ(listDir(dir / "temp/sub"), (std::vector<std::string>{endedRunPart("c.bmp", 0), "x.bmp"}));
 }
 
-TEST(Leftovers, ThroughALinkedFolderOnlyThatOutputsOwnGo)
+TEST_P(Leftovers, ThroughALinkedFolderOnlyThatOutputsOwnGo)
 {
-    SKIP_ON_WINDOWS("Unix symbolic links do not arise there");
-    TempDir dir;
-    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
-    writeFile(dir / "src/linked/walk.bmp", solid({10, 20, 30}));
-    writeFile(dir / ("elsewhere/" + partFileName("walk.bmp", 0)), solid({1, 1, 1}));
-    writeFile(dir / ("elsewhere/" + partFileName("notes.txt", 0)), Bytes{'k'});
-    writeFile(dir / "elsewhere/.x.123-0.part", Bytes{'k'});
-    writeFile(dir / "kept.bmp", Bytes{'k'});
-    makeFolder(dir / "temp");
-    ASSERT_EQ(symlink("../elsewhere", (dir / "temp/linked").c_str()), 0);
-    // A link of the leftover's shape is not a leftover, and what it points to is never touched.
-    ASSERT_EQ(symlink("../kept.bmp", (dir / ("temp/" + partFileName("walk.bmp", 1))).c_str()), 0);
-    const RunResult r = runTool(dir.path(), {"src/", "linked/walk", "walk"}, "");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listDir(dir / "elsewhere"),
-              (std::vector<std::string>{partFileName("notes.txt", 0), ".x.123-0.part", "walk.bmp"}));
-    EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + partFileName("walk.bmp", 1))));
-    EXPECT_EQ(readFile(dir / "kept.bmp"), Bytes{'k'});
+    // A link of a leftover's shape is not a leftover, and what it points to
+    // is never touched: a file elsewhere, the run's own source, a file
+    // beside temp. Wine shows such a link as the file it points to.
+    const struct {
+        const char *name;
+        std::string link;    // in temp
+        std::string target;  // as the link reads, from temp
+    } links[] = {
+        {"to a file elsewhere", endedRunPart("walk.bmp", 1), "../elsewhere/precious.txt"},
+        {"to the run's own source", endedRunPart("walk.bmp", 2), "../src/walk.bmp"},
+        {"to a file beside temp", endedRunPart("walk.bmp", 3), "../kept.bmp"},
+    };
+    for (const auto &row : links) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+        writeFile(dir / "src/linked/walk.bmp", solid({10, 20, 30}));
+        writeFile(dir / ("elsewhere/" + endedRunPart("walk.bmp", 0)), solid({1, 1, 1}));
+        writeFile(dir / ("elsewhere/" + endedRunPart("notes.txt", 0)), Bytes{'k'});
+        writeFile(dir / "elsewhere/.x.123-0.part", Bytes{'k'});
+        writeFile(dir / "elsewhere/precious.txt", Bytes{'k'});
+        writeFile(dir / "kept.bmp", Bytes{'k'});
+        makeFolder(dir / "temp");
+        ASSERT_EQ(symlink("../elsewhere", (dir / "temp/linked").c_str()), 0);
+        ASSERT_EQ(symlink(row.target.c_str(), (dir / ("temp/" + row.link)).c_str()), 0);
+        const RunResult r = runTool(dir.path(), {"src/", "linked/walk", "walk"}, "", asRunner());
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(listDir(dir / "elsewhere"),
+                  (std::vector<std::string>{endedRunPart("notes.txt", 0), ".x.123-0.part", "precious.txt",
+                                            "walk.bmp"}));
+        EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + row.link)));
+        EXPECT_EQ(readFile(dir / "elsewhere/precious.txt"), Bytes{'k'});
+        EXPECT_EQ(readFile(dir / "kept.bmp"), Bytes{'k'});
+        EXPECT_EQ(readFile(dir / "src/walk.bmp"), solid({10, 20, 30}));
+        EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(As, Leftovers, ::testing::Values(Runner::suiteUser, Runner::ordinaryUser),
+                         [](const ::testing::TestParamInfo<Runner> &info) {
+                             return std::string(info.param == Runner::ordinaryUser ? "AnOrdinaryUser" : "TheSuitesUser");
+                         });
 
 TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
 {

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include <zlib.h>
 
+#include "bmp_png.h"
 #include "in_process.h"
 #include "png_fixture.h"
+#include "png_reader.h"
 #include "reader_limits.h"
 #include "texts.h"
 #include "tool_run.h"
@@ -188,6 +191,18 @@ PngSpec tooWideForLibpng()
     return s;
 }
 
+// Image data past the first 1 MiB chunk of the checked copy: 700 x 600 RGB
+// pixels stored uncompressed take 1.26 MB of it, in IDAT chunks of
+// idatSize bytes (0: one chunk), with bytes after the end of the stream.
+PngSpec overOneMiB(std::size_t idatSize)
+{
+    PngSpec s = picture(2, 8, false, 700, 600);
+    s.stream = zlibOf(pngRows(s), 0);
+    s.stream.insert(s.stream.end(), {0, 0, 0, 0, 9});
+    s.idatSize = idatSize;
+    return s;
+}
+
 struct Depths {
     std::uint8_t colourType;
     std::vector<std::uint8_t> depths;
@@ -262,6 +277,10 @@ std::vector<ReaderVerdict> cases()
     t.push_back(loads("AncillaryChunkWithBadCrcIgnored", plain, badAncillaryCrc));
     t.push_back(loads("ImageDataInOneByteChunks", changed(plain, [](PngSpec &s) { s.idatSize = 1; })));
     t.push_back(loads("ImageDataAfterPaletteInPieces", changed(picture(3, 8, true), [](PngSpec &s) { s.idatSize = 7; })));
+    // The copy's chunks hold 1 MiB each, whatever sizes the file's have.
+    for (std::size_t size : {std::size_t(0), std::size_t(65537), std::size_t(1048577)})
+        t.push_back(loads(size ? "ImageDataOver1MiBInChunksOf" + std::to_string(size) : std::string("ImageDataOver1MiBInOneChunk"),
+                          overOneMiB(size)));
     t.push_back(loads("NoIend", changed(plain, [](PngSpec &s) { s.iend = false; })));
     Bytes cutAfterData = makePng(changed(plain, [](PngSpec &s) { s.afterData = {{"tEXt", Bytes(40, 'x')}}; }));
     cutAfterData.resize(cutAfterData.size() - 12 - 30);
@@ -309,6 +328,10 @@ std::vector<ReaderVerdict> cases()
     t.push_back(refused("WidthOver2To31", claiming(2, 8, 0x80000000u, 1)));
     t.push_back(refused("HeightOver2To31", claiming(2, 8, 1, 0x80000000u)));
     t.push_back(refused("WidthOverLibpngLimit", tooWideForLibpng()));
+    t.push_back(loads("WidthAtLibpngLimit", changed(tooWideForLibpng(), [](PngSpec &s) {
+                          s.width = 1000000;
+                          s.samples = samplesFor(s.width, 1, 0, 1);
+                      })));
     t.push_back(refused("PixelsJustOverLimit", claiming(0, 1, 8193, 8192)));
     t.push_back(refused("RowsJustOverLimit", claiming(0, 1, 1, 65537)));
     for (const auto &[type, depth] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
@@ -431,6 +454,11 @@ Bytes bmpHolding(const Bytes &png, std::int32_t width, std::int32_t height, std:
     return makeBmp(s);
 }
 
+ReaderVerdict refusedHolding(std::string name, BmpRefusal reason, Bytes file)
+{
+    return refusedFor(std::move(name), "bmp", std::move(file), mendBmpHoldingPng, reason);
+}
+
 std::vector<ReaderVerdict> bmpCases()
 {
     std::vector<ReaderVerdict> t;
@@ -440,18 +468,18 @@ std::vector<ReaderVerdict> bmpCases()
     const PngSpec pal = picture(3, 4, true);
     t.push_back(loadedAs("BmpHoldingPalettePng", "bmp", bmpHolding(makePng(pal), 7, 6, 124), 7, 6, pngShown(pal)));
     t.push_back(loadedAs("V4BmpHoldingPng", "bmp", bmpHolding(png, 7, 6, 108), 7, 6, pngShown(plain)));
-    t.push_back(refusedAs("BmpHoldingPngOfOtherWidth", "bmp", bmpHolding(png, 6, 6)));
-    t.push_back(refusedAs("BmpHoldingPngOfOtherHeight", "bmp", bmpHolding(png, 7, 7)));
-    t.push_back(refusedAs("TopDownBmpHoldingPng", "bmp", bmpHolding(png, 7, -6)));
-    t.push_back(refusedAs("Os2BmpWithCompression5", "bmp", bmpHolding(png, 7, 6, 64)));
+    t.push_back(refusedHolding("BmpHoldingPngOfOtherWidth", BmpRefusal::pngSize, bmpHolding(png, 6, 6)));
+    t.push_back(refusedHolding("BmpHoldingPngOfOtherHeight", BmpRefusal::pngSize, bmpHolding(png, 7, 7)));
+    t.push_back(refusedHolding("TopDownBmpHoldingPng", BmpRefusal::pictureSize, bmpHolding(png, 7, -6)));
+    t.push_back(refusedHolding("Os2BmpWithCompression5", BmpRefusal::headerSize, bmpHolding(png, 7, 6, 64)));
     Bytes damaged = png;
     damaged[20] ^= 1;  // inside IHDR
-    t.push_back(refusedAs("BmpHoldingDamagedPng", "bmp", bmpHolding(damaged, 7, 6)));
-    t.push_back(refusedAs("BmpHoldingNoPng", "bmp", bmpHolding(Bytes(40, 7), 7, 6)));
+    t.push_back(refusedHolding("BmpHoldingDamagedPng", BmpRefusal::pngInside, bmpHolding(damaged, 7, 6)));
+    t.push_back(refusedHolding("BmpHoldingNoPng", BmpRefusal::pngInside, bmpHolding(Bytes(40, 7), 7, 6)));
     Bytes offsetPast = bmpHolding(png, 7, 6);
     offsetPast[10] = static_cast<std::uint8_t>(offsetPast.size());
     offsetPast[11] = static_cast<std::uint8_t>(offsetPast.size() >> 8);
-    t.push_back(refusedAs("BmpHoldingPngOffsetAtTheEnd", "bmp", offsetPast));
+    t.push_back(refusedHolding("BmpHoldingPngOffsetAtTheEnd", BmpRefusal::offsetPastEnd, offsetPast));
     return t;
 }
 
@@ -483,6 +511,34 @@ TEST(PngLimits, FileOverTheSizeLimitIsRefused)
     ASSERT_TRUE(loadFileThroughTool(path).has_value());
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxFileBytes) + 1), 0);
     EXPECT_FALSE(loadFileThroughTool(path).has_value());
+}
+
+// What reaches libpng of the image data: the stream whole, nothing after
+// its end, in chunks that stay far below libpng's limit on one chunk.
+TEST(PngCopy, HoldsTheImageDataInChunksOfAtMost1MiB)
+{
+    SKIP_ON_WINDOWS("in-process: the check is the Linux build's");
+    for (std::size_t size : {std::size_t(0), std::size_t(65537), std::size_t(1048577)}) {
+        SCOPED_TRACE(size);
+        const PngSpec s = overOneMiB(size);
+        Bytes copy;
+        ASSERT_TRUE(mendPng(makePng(s), copy));
+        Bytes data;
+        std::size_t chunks = 0;
+        for (std::size_t at = 8; at + 12 <= copy.size();) {
+            const std::size_t length = std::size_t(copy[at]) << 24 | std::size_t(copy[at + 1]) << 16 |
+                                       std::size_t(copy[at + 2]) << 8 | copy[at + 3];
+            ASSERT_LE(at + 12 + length, copy.size());
+            if (std::memcmp(copy.data() + at + 4, "IDAT", 4) == 0) {
+                EXPECT_LE(length, std::size_t(1) << 20);
+                data.insert(data.end(), copy.begin() + static_cast<long>(at + 8), copy.begin() + static_cast<long>(at + 8 + length));
+                ++chunks;
+            }
+            at += 12 + length;
+        }
+        EXPECT_EQ(chunks, 2u);
+        EXPECT_TRUE(data == Bytes(s.stream.begin(), s.stream.end() - 5)) << data.size() << " bytes of image data";
+    }
 }
 
 TEST(PngsInAList, ConvertUnderTheirOwnNames)

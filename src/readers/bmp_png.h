@@ -6,10 +6,13 @@
 // pictures cannot be stored top-down), a pixel data offset inside the headers
 // or past the end of the file, and a PNG whose width and height are not the
 // BMP header's. The PNG runs from the offset to the end of the file; the
-// header's image size is not needed, as the PNG ends itself.
+// header's image size is not needed, as the PNG ends itself. The reasons
+// given are BmpRefusal's (bmp_reader.h), pngInside and pngSize among them.
 #pragma once
 
 #include <vector>
 
-// False when the file is refused; otherwise copy holds the checked PNG.
-bool mendBmpHoldingPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+#include "bmp_reader.h"
+
+// BmpRefusal::none, with copy holding the checked PNG, or why the file is refused.
+BmpRefusal mendBmpHoldingPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);

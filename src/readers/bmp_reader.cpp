@@ -40,6 +40,12 @@ struct Layout {
 
 bool isOs2v2Header(std::uint32_t size) { return size >= 16 && size <= 64 && !isWindowsBmpHeader(size); }
 
+bool isCompressionRead(std::uint32_t compression)
+{
+    return compression == bi_rgb || compression == bi_rle8 || compression == bi_rle4 || compression == bi_bitfields ||
+           compression == bi_alphabitfields || compression == os2_rle24;
+}
+
 bool bitCountFits(unsigned bits, std::uint32_t compression)
 {
     switch (compression) {
@@ -59,14 +65,12 @@ bool bitCountFits(unsigned bits, std::uint32_t compression)
     }
 }
 
-bool parse(const std::vector<unsigned char> &file, Layout &out)
+BmpRefusal parse(const std::vector<unsigned char> &file, Layout &out)
 {
     BmpHeaders s;
-    if (!readBmpHeaders(file, s))
-        return false;
+    if (const BmpRefusal refused = readBmpHeaders(file, s); refused != BmpRefusal::none)
+        return refused;
     const std::uint32_t offBits = s.offBits, headerSize = s.headerSize;
-    if (!(headerSize == 12 || isWindowsBmpHeader(headerSize) || isOs2v2Header(headerSize)))
-        return false;
     const unsigned char *d = file.data();
 
     std::int64_t width = s.width, height = s.height;
@@ -77,18 +81,22 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
     } else if (isOs2v2Header(headerSize) && out.compression > bi_rle4) {
         // OS/2 2.x uses 3 for Huffman, which we do not read, and 4 for RLE24.
         if (out.compression != 4)
-            return false;
+            return BmpRefusal::compression;
         out.compression = os2_rle24;
     } else if (out.compression == os2_rle24) {
-        return false;  // our own tag, not a value any header may state
+        return BmpRefusal::compression;  // our own tag, not a value any header may state
     }
     out.topDown = height < 0;
     if (out.topDown)
         height = -height;
-    if (!pictureFits(width, height) || !bitCountFits(out.bitCount, out.compression))
-        return false;
+    if (!pictureFits(width, height))
+        return BmpRefusal::pictureSize;
+    if (!isCompressionRead(out.compression))
+        return BmpRefusal::compression;
+    if (!bitCountFits(out.bitCount, out.compression))
+        return BmpRefusal::bitCount;
     if (out.topDown && (out.compression == bi_rle8 || out.compression == bi_rle4 || out.compression == os2_rle24))
-        return false;
+        return BmpRefusal::topDownRle;
     out.width = static_cast<std::uint32_t>(width);
     out.height = static_cast<std::uint32_t>(height);
 
@@ -99,7 +107,7 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
         if (headerSize == 40)
             headersEnd += out.compression == bi_alphabitfields ? 16 : 12;
         if (file.size() < headersEnd)
-            return false;
+            return BmpRefusal::masksCut;
         out.masks = {readLe32(d + masksStart), readLe32(d + masksStart + 4), readLe32(d + masksStart + 8)};
         // An alpha mask follows the colour masks inside a header of 56 bytes
         // or more (V4, V5), or after a 40-byte one as Windows CE's fourth.
@@ -107,13 +115,15 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
             out.alphaMask = readLe32(d + masksStart + 12);
         out.compression = bi_bitfields;  // the copy carries no alpha, so no mask for it
     }
-    if (offBits < headersEnd || offBits > file.size())
-        return false;
+    if (offBits < headersEnd)
+        return BmpRefusal::offsetInHeaders;
+    if (offBits > file.size())
+        return BmpRefusal::offsetPastEnd;
     out.dataStart = offBits;
     // Uncompressed rows with not one byte of them in the file are only a
     // claim: a bare header must not cost the memory of a whole picture.
     if ((out.compression == bi_rgb || out.compression == bi_bitfields) && offBits == file.size())
-        return false;
+        return BmpRefusal::noPixelData;
 
     out.paletteStart = headersEnd;
     if (out.bitCount <= 8) {
@@ -122,7 +132,7 @@ bool parse(const std::vector<unsigned char> &file, Layout &out)
         std::size_t entries = s.colorsUsed == 0 || s.colorsUsed > full ? full : s.colorsUsed;
         out.paletteEntries = std::min(entries, room);
     }
-    return true;
+    return BmpRefusal::none;
 }
 
 // The length of the stream when the library's own decoder can follow it
@@ -258,15 +268,38 @@ void repackRows(const Layout &l, const std::vector<unsigned char> &file, std::ve
 
 } // namespace
 
-bool readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out)
+const char *refusalName(BmpRefusal reason)
+{
+    switch (reason) {
+    case BmpRefusal::none: return "none";
+    case BmpRefusal::notBmp: return "notBmp";
+    case BmpRefusal::headerSize: return "headerSize";
+    case BmpRefusal::headerCut: return "headerCut";
+    case BmpRefusal::compression: return "compression";
+    case BmpRefusal::pictureSize: return "pictureSize";
+    case BmpRefusal::bitCount: return "bitCount";
+    case BmpRefusal::topDownRle: return "topDownRle";
+    case BmpRefusal::masksCut: return "masksCut";
+    case BmpRefusal::offsetInHeaders: return "offsetInHeaders";
+    case BmpRefusal::offsetPastEnd: return "offsetPastEnd";
+    case BmpRefusal::noPixelData: return "noPixelData";
+    case BmpRefusal::pngInside: return "pngInside";
+    case BmpRefusal::pngSize: return "pngSize";
+    }
+    return "?";
+}
+
+BmpRefusal readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out)
 {
     const unsigned char *d = file.data();
     if (file.size() < bmpFileHeaderSize + 4 || d[0] != 'B' || d[1] != 'M')
-        return false;
+        return BmpRefusal::notBmp;
     out.offBits = readLe32(d + 10);
     out.headerSize = readLe32(d + 14);
-    if ((out.headerSize != 12 && out.headerSize < 16) || file.size() < bmpFileHeaderSize + out.headerSize)
-        return false;
+    if (!(out.headerSize == 12 || isWindowsBmpHeader(out.headerSize) || isOs2v2Header(out.headerSize)))
+        return BmpRefusal::headerSize;
+    if (file.size() < bmpFileHeaderSize + out.headerSize)
+        return BmpRefusal::headerCut;
     const unsigned char *h = d + bmpFileHeaderSize;
     if (out.headerSize == 12) {
         out.width = readLe16(h + 4);
@@ -281,14 +314,14 @@ bool readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out)
         out.compression = out.headerSize >= 20 ? readLe32(h + 16) : 0;
         out.colorsUsed = out.headerSize >= 36 ? readLe32(h + 32) : 0;
     }
-    return true;
+    return BmpRefusal::none;
 }
 
-bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
+BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
     Layout l;
-    if (!parse(file, l))
-        return false;
+    if (const BmpRefusal refused = parse(file, l); refused != BmpRefusal::none)
+        return refused;
     if (l.alphaMask != 0) {
         const StoredPixels in{file.data() + l.dataStart, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
         findBitFieldAlpha(in, l.alphaMask, transparent);
@@ -364,5 +397,5 @@ bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> 
         copyRows(l, file, copy);
 
     setLe32(copy.data() + 2, static_cast<std::uint32_t>(copy.size()));
-    return true;
+    return BmpRefusal::none;
 }

@@ -11,14 +11,10 @@
 // 16 and 32 bits, also as Windows CE's alpha bit fields; top-down
 // uncompressed files.
 //
-// Refuses a file whose headers cannot describe a real picture: no "BM", an
-// unknown header size, zero or negative width, zero height, more pixels than
-// the readers' limit, an unknown bit count or compression, RLE at the wrong
-// bit count, bit fields outside 16 and 32 bits, masks past the end of the
-// file, top-down RLE, a pixel data offset inside the headers or past the end
-// of the file, or uncompressed rows with no byte of pixel data in the file.
-// Embedded JPEG and PNG pictures and OS/2 Huffman coding count as unknown
-// compressions (a BMP holding a PNG is read through bmp_png.h instead).
+// Refuses a file whose headers cannot describe a real picture, for the
+// reasons of BmpRefusal below. Embedded JPEG and PNG pictures and OS/2
+// Huffman coding count as unknown compressions (a BMP holding a PNG is read
+// through bmp_png.h instead).
 //
 // A damaged RLE stream is not refused: every pixel that lands inside the
 // picture is kept, the rest is dropped, and pixels never written are index 0.
@@ -37,6 +33,30 @@
 
 constexpr std::size_t bmpFileHeaderSize = 14;
 
+// Why a file is refused, in the order the checks run: the first that fails
+// names it. For the tests and the fuzzing harness; users see only that the
+// file cannot be loaded.
+enum class BmpRefusal {
+    none,             // accepted
+    notBmp,           // shorter than a file header, or no "BM"
+    headerSize,       // an info header size of none of the headers read
+    headerCut,        // the info header runs past the end of the file
+    compression,      // unknown, or not one a header of that size may state
+    pictureSize,      // zero or negative width, zero height, or outside the readers' limits
+    bitCount,         // not one the compression allows (RLE at the wrong bit count, bit fields outside 16 and 32)
+    topDownRle,       // RLE with rows stored top row first
+    masksCut,         // bit-field masks past the end of the file
+    offsetInHeaders,  // the pixel data offset points inside the headers
+    offsetPastEnd,    // the pixel data offset points past the end of the file
+    noPixelData,      // uncompressed rows with not one byte of them in the file
+    // A BMP holding a PNG only (bmp_png.h):
+    pngInside,        // the PNG is refused by the PNG check
+    pngSize,          // the PNG's width and height are not the header's
+};
+
+// The enumerator's name, for reports.
+const char *refusalName(BmpRefusal reason);
+
 // The info-header sizes that Windows writes (40, V4 108, V5 124, and the
 // 52 and 56 of the masks inside the header).
 inline bool isWindowsBmpHeader(std::uint32_t size)
@@ -48,7 +68,7 @@ inline bool isWindowsBmpHeader(std::uint32_t size)
 // the one parse of them, for a BMP of pixels as for one holding a PNG.
 struct BmpHeaders {
     std::uint32_t offBits = 0;      // file offset of the pixel data
-    std::uint32_t headerSize = 0;   // bytes of the info header: 12, or 16 and more
+    std::uint32_t headerSize = 0;   // bytes of the info header: 12, or 16 to 64, 108 or 124
     std::int64_t width = 0;         // pixels
     std::int64_t height = 0;        // pixels; negative for rows stored top row first
     unsigned bitCount = 0;
@@ -56,12 +76,12 @@ struct BmpHeaders {
     std::uint32_t colorsUsed = 0;   // palette entries; 0 (all) where the header is too short
 };
 
-// False unless the file starts with "BM" and holds the whole info header,
-// of 12 bytes (OS/2 1.x, 16-bit sizes) or of 16 bytes and more.
-bool readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out);
+// Refuses (notBmp, headerSize, headerCut) unless the file starts with "BM"
+// and holds the whole info header, of a size read by this check.
+BmpRefusal readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out);
 
 struct Transparency;
 
-// False when the file is refused; otherwise copy holds the mended file, and
-// transparent where it is transparent (transparency.h).
-bool mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);
+// BmpRefusal::none, with copy holding the mended file and transparent where
+// it is transparent (transparency.h), or why the file is refused.
+BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);

@@ -30,8 +30,6 @@ unsigned pixelBytesFor(unsigned type, unsigned bits, unsigned mapType, bool rle)
             return 0;
         return bits == 8 || (bits == 1 && !rle) ? 1 : bits == 16 ? 2 : 0;
     case trueColour:
-        if (mapType != 0)
-            return 0;
         return bits == 15 || bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
     default:
         return 0;
@@ -162,8 +160,11 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     std::size_t mapBytes = 0;
     const unsigned mapEntryBytes = mapEntryBytesFor(mapEntryBits);
     if (mapType == 1) {
-        // The library keeps the map in a 256-entry array and the caller's palette.
-        if (mapLength > copyMapEntries || mapEntryBytes == 0)
+        if (mapEntryBytes == 0)
+            return false;
+        // The library keeps the map in a 256-entry array and the caller's
+        // palette. A true-colour picture's map is never read, only skipped.
+        if (type == colourMapped && mapLength > copyMapEntries)
             return false;
         mapBytes = std::size_t(mapEntryBytes) * mapLength;
     }
@@ -182,10 +183,11 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     copy.assign(file.begin(), file.begin() + headerSize);
     copy[0] = 0;                     // the ID is not part of the picture
     copy[2] = static_cast<unsigned char>(type);
-    copy[3] = copy[4] = 0;
+    copy[1] = static_cast<unsigned char>(type == colourMapped);
+    copy[3] = copy[4] = copy[5] = copy[6] = copy[7] = 0;
     copy[16] = static_cast<unsigned char>(type == grey ? 8 : bits);
     copy[17] = static_cast<unsigned char>(h[17] & ~rightToLeft);
-    if (mapType == 1) {
+    if (type == colourMapped) {
         setLe16(copy.data() + 5, copyMapEntries);
         // 15 is the same layout as 16, which is all the library knows.
         copy[7] = static_cast<unsigned char>(mapEntryBytes == 1 ? 24 : mapEntryBytes == 2 ? 16 : mapEntryBits);

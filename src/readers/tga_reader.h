@@ -8,12 +8,14 @@
 // 16-bit grey and alpha, and uncompressed 1-bit in rows of whole bytes)
 // pictures, plain or RLE, with rows stored either way. RLE packets may cross
 // row ends, as TGA 1.0 writers let them; the stream is decoded as one run of
-// pixels over the whole picture.
+// pixels over the whole picture. A colour map beside true-colour pixels,
+// which none of them uses, is skipped, whatever its length.
 //
-// Refuses an unknown image or colour-map type, a colour map over 256
-// entries or of another entry size, a pixel size that does not fit the
-// image type (1-bit RLE among them), a picture size outside the readers'
-// limits, and an uncompressed picture with no byte of pixel data. Pixels
+// Refuses an unknown image or colour-map type, a colour map of another
+// entry size (or over 256 entries in a colour-mapped picture), a map that
+// the file ends inside, a pixel size that does not fit the image type
+// (1-bit RLE among them), a picture size outside the readers' limits, and
+// an uncompressed picture with no byte of pixel data. Pixels
 // missing from a short file are zero; map indices the file gives no entry
 // are black.
 //

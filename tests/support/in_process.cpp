@@ -1,7 +1,11 @@
 #include "in_process.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "images.h"
 #include "tool_run.h"
@@ -63,15 +67,36 @@ void PrintTo(const ReaderVerdict &row, std::ostream *os) { *os << row.name; }
 
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file)
 {
-    return {std::move(name), std::move(ext), std::move(file), false, 0, 0, {}};
+    return {std::move(name), std::move(ext), std::move(file), false, 0, 0, {}, {}, {}};
 }
 
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels)
 {
-    return {std::move(name), std::move(ext), std::move(file), true, width, height, std::move(pixels)};
+    return {std::move(name), std::move(ext), std::move(file), true, width, height, std::move(pixels), {}, {}};
 }
 
 namespace {
+
+// What load printed on standard error, where the tool never writes: libpng
+// warns there about what our check ought to have refused.
+std::string standardErrorOf(const std::function<void()> &load)
+{
+    std::fflush(stderr);
+    FILE *sink = std::tmpfile();
+    const int saved = dup(STDERR_FILENO);
+    if (!sink || saved < 0 || dup2(fileno(sink), STDERR_FILENO) < 0)
+        throw std::runtime_error("cannot catch standard error");
+    load();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string printed;
+    std::rewind(sink);
+    for (int c; (c = std::fgetc(sink)) != EOF;)
+        printed += static_cast<char>(c);
+    std::fclose(sink);
+    return printed;
+}
 
 // The same verdict from the program under test, in file-list mode: the row's
 // file is src/fixture.<ext>; loaded, it becomes temp/fixture.<ext>.bmp. An
@@ -100,10 +125,18 @@ namespace {
 
 ::testing::AssertionResult givesVerdict(const ReaderVerdict &row)
 {
+    if (row.reasonOf) {
+        const std::string reason = row.reasonOf(row.file);
+        if (reason != row.reason)
+            return ::testing::AssertionFailure() << "the check gives " << reason << ", expected " << row.reason;
+    }
     // The Windows build cannot be loaded in-process: ask the program.
     if (windowsBuild())
         return programGivesVerdict(row);
-    const auto got = loadThroughTool(row.file, row.ext);
+    std::optional<Loaded> got;
+    const std::string printed = standardErrorOf([&] { got = loadThroughTool(row.file, row.ext); });
+    if (!printed.empty())
+        return ::testing::AssertionFailure() << "printed on standard error: " << ::testing::PrintToString(printed);
     if (got.has_value() != row.loads)
         return ::testing::AssertionFailure() << (row.loads ? "refused, expected to load" : "loaded, expected a refusal");
     if (!got)

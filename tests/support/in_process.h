@@ -2,12 +2,14 @@
 // process, for the reader tables.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
+#include "transparency.h"
 
 struct Loaded {
     int width = 0, height = 0;
@@ -31,12 +33,49 @@ struct ReaderVerdict {
     bool loads = false;
     int width = 0, height = 0;
     std::vector<Rgb> pixels;  // top row first
+    // For a refusal that names its reason: the reason the format's own check
+    // gives for a file, and the one it must give for this one (empty: none named).
+    std::function<std::string(const Bytes &)> reasonOf;
+    std::string reason;
 };
 // Names the row in test output (instead of a dump of its bytes).
 void PrintTo(const ReaderVerdict &row, std::ostream *os);
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file);
+// A refusal for which check (a reader's, declared with its refusalName)
+// must give reason. The reason is asserted in-process, beside the verdict:
+// a program says only that the file is not found. refusedBecause takes a
+// file's reason from reasonOf; refusedFor from the check itself.
+template <typename Refusal, typename Check>
+ReaderVerdict refusedBecause(std::string name, std::string ext, Bytes file, Check reasonOf, Refusal reason)
+{
+    ReaderVerdict row = refusedAs(std::move(name), std::move(ext), std::move(file));
+    row.reasonOf = [reasonOf](const Bytes &f) { return std::string(refusalName(reasonOf(f))); };
+    row.reason = refusalName(reason);
+    return row;
+}
+template <typename Refusal>
+ReaderVerdict refusedFor(std::string name, std::string ext, Bytes file, Refusal (*check)(const Bytes &, Bytes &),
+                         Refusal reason)
+{
+    return refusedBecause(std::move(name), std::move(ext), std::move(file), [check](const Bytes &f) {
+        Bytes copy;
+        return check(f, copy);
+    }, reason);
+}
+// The same for a check that also notes where a picture is transparent.
+template <typename Refusal>
+ReaderVerdict refusedFor(std::string name, std::string ext, Bytes file,
+                         Refusal (*check)(const Bytes &, Bytes &, Transparency &), Refusal reason)
+{
+    return refusedBecause(std::move(name), std::move(ext), std::move(file), [check](const Bytes &f) {
+        Bytes copy;
+        Transparency transparent;
+        return check(f, copy, transparent);
+    }, reason);
+}
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels);
-// Loads the row's file and compares the outcome with the row. For the
+// Loads the row's file and compares the outcome with the row; anything
+// printed on standard error meanwhile is a failure too. For the
 // Windows build (windowsBuild()) the program under test converts the file
 // instead, and its output is compared.
 ::testing::AssertionResult givesVerdict(const ReaderVerdict &row);

@@ -75,11 +75,11 @@ Bytes pngRows(const PngSpec &s)
     return out;
 }
 
-Bytes zlibOf(const Bytes &raw)
+Bytes zlibOf(const Bytes &raw, int level)
 {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     Bytes out(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
         return {};
     out.resize(size);
     return out;

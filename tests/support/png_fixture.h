@@ -31,6 +31,7 @@ unsigned pngChannels(std::uint8_t colourType);
 // The filtered rows of the picture (each a filter byte 0 and packed samples),
 // pass after pass when interlaced.
 Bytes pngRows(const PngSpec &png);
-Bytes zlibOf(const Bytes &raw);
+// Level 0 stores the rows uncompressed, as big as they are.
+Bytes zlibOf(const Bytes &raw, int level = 9);
 Bytes pngChunk(const std::string &type, const Bytes &data);
 Bytes makePng(const PngSpec &png);

@@ -12,8 +12,10 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -64,7 +66,62 @@ std::vector<std::string> toolCommand()
     _exit(121);
 }
 
+// The ordinary user the tool runs as when the tests run as root.
+struct OrdinaryUser {
+    uid_t uid;
+    gid_t gid;
+};
+
+OrdinaryUser ordinaryUser()
+{
+    const passwd *nobody = getpwnam("nobody");
+    return nobody ? OrdinaryUser{nobody->pw_uid, nobody->pw_gid} : OrdinaryUser{65534, 65534};
+}
+
+bool asRoot() { return geteuid() == 0; }
+
+// In the child: becomes that user for good; false when the system refuses.
+bool becomeOrdinaryUser()
+{
+    const OrdinaryUser user = ordinaryUser();
+    return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
+}
+
+// Hands path and everything below it to the ordinary user; links themselves,
+// never what they point to.
+void handToOrdinaryUser(const std::string &path)
+{
+    const OrdinaryUser user = ordinaryUser();
+    if (lchown(path.c_str(), user.uid, user.gid) != 0)
+        throw std::runtime_error("cannot hand " + path + " to the ordinary user");
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(path))
+        if (lchown(entry.path().c_str(), user.uid, user.gid) != 0)
+            throw std::runtime_error("cannot hand " + entry.path().string() + " to the ordinary user");
+}
+
 } // namespace
+
+std::string whyNoOrdinaryUser()
+{
+    if (windowsBuild())
+        return "needs Linux: Wine runs only in a prefix of its own user's, and the suite's is root's";
+    if (!asRoot())
+        return "";
+    static const std::string why = [] {
+        const std::string binary = toolCommand().front();
+        const pid_t pid = fork();
+        if (pid < 0)
+            return std::string("needs a process of its own to try the ordinary user, and fork failed");
+        if (pid == 0)
+            _exit(becomeOrdinaryUser() && access(binary.c_str(), X_OK) == 0 ? 0 : 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return std::string();
+        return "needs the binary reachable by user nobody, and " + binary + " is not";
+    }();
+    return why;
+}
 
 bool windowsBuild()
 {
@@ -158,6 +215,10 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
                 _exit(124);
             close(fd);
         }
+        if (options.ordinaryUser && asRoot() && !becomeOrdinaryUser())
+            _exit(125);
+        if (options.ordinaryUser && asRoot() && !becomeOrdinaryUser())
+            _exit(125);
         if (chdir(dir.c_str()) != 0)
             _exit(120);
         unsetenv("DISPLAY");
@@ -236,6 +297,8 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
 RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
                   const RunOptions &options)
 {
+    if (options.ordinaryUser && asRoot())
+        handToOrdinaryUser(dir);
     RunResult result = runOnce(dir, args, input, options);
     // Now and then, on a busy machine, Wine fails to set up the process
     // before the program has run at all: status 1 within a few milliseconds

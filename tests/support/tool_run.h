@@ -60,7 +60,17 @@ struct RunOptions {
     // A file the tool's standard output goes to instead of the test's pipe
     // (such as /dev/full, where every write fails); empty for the pipe.
     std::string standardOutput;
+    // When the tests run as root: the tool runs as an ordinary user
+    // (nobody), whom file permissions bind as they bind users, with the run's
+    // folder and everything in it handed to that user first. As anyone else
+    // it runs as the tests' own user, an ordinary one already.
+    bool ordinaryUser = false;
 };
+
+// Why the tool cannot run as an ordinary user here, in one line; "" when it
+// can. The Windows build cannot (Wine runs only in a prefix of its user's
+// own), nor a binary that such a user cannot reach.
+std::string whyNoOrdinaryUser();
 
 RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
                   const RunOptions &options = {});
