@@ -1,36 +1,127 @@
-// Writes COUNT sprite-like RLE8 frames of WIDTH x HEIGHT into FOLDER as
-// walk1.bmp, walk2.bmp, ...: flat areas with some detail, moving a little
-// from frame to frame, with 40-byte headers.
+// Writes COUNT sprite-like frames of WIDTH x HEIGHT into FOLDER as
+// walk1.EXT, walk2.EXT, ...: flat areas with some detail, moving a little
+// from frame to frame. FORMAT (default bmp) is one of
+//   bmp      RLE8 BMP with a 40-byte header (walkN.bmp)
+//   tga      32-bit RLE TGA, packets within rows, 8 alpha bits (walkN.tga)
+//   png8     8-bit palette PNG (walkN.png)
+//   pngrgba  8-bit RGBA PNG (walkN.png)
+//   pcx8     8-bit RLE PCX with its 256-colour palette (walkN.pcx)
+//   pcx24    24-bit RLE PCX in three planes (walkN.pcx)
+// Every alpha is full: the frames are opaque.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "bmp_fixture.h"
+#include "other_fixture.h"
+#include "png_fixture.h"
+
+namespace {
+
+std::vector<std::uint8_t> frameIndices(int w, int h, int n)
+{
+    std::vector<std::uint8_t> idx(static_cast<size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - w / 2 - n % 16, dy = y - h / 2;
+            std::uint8_t c = static_cast<std::uint8_t>(y < h / 5 ? 1 : y > h * 4 / 5 ? 2 : 3);  // sky, ground, wall
+            if (dx * dx + dy * dy < (w * h) / 16)
+                c = static_cast<std::uint8_t>(16 + ((x / 3 + y / 2 + n) % 48));  // the sprite, detailed
+            idx[static_cast<size_t>(y * w + x)] = c;
+        }
+    return idx;
+}
+
+// TGA RLE of 4-byte pixels (blue, green, red, alpha), bottom row first, a
+// run packet for two equal pixels or more, packets never crossing a row end.
+Bytes tgaRle32(int w, int h, const std::vector<Rgb> &pixels)
+{
+    Bytes d;
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * w + x)]; };
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w;) {
+            int run = 1;
+            while (x + run < w && run < 128 && at(x + run, y) == at(x, y))
+                ++run;
+            if (run > 1) {
+                const Rgb c = at(x, y);
+                d.insert(d.end(), {static_cast<std::uint8_t>(0x80 | (run - 1)), c.b, c.g, c.r, 255});
+                x += run;
+                continue;
+            }
+            int raw = 1;
+            while (x + raw < w && raw < 128 && !(x + raw + 1 < w && at(x + raw + 1, y) == at(x + raw, y)))
+                ++raw;
+            d.push_back(static_cast<std::uint8_t>(raw - 1));
+            for (int i = 0; i < raw; ++i) {
+                const Rgb c = at(x + i, y);
+                d.insert(d.end(), {c.b, c.g, c.r, 255});
+            }
+            x += raw;
+        }
+    return d;
+}
+
+Bytes frame(const std::string &format, int w, int h, const std::vector<Rgb> &palette, int n, std::string &ext)
+{
+    const std::vector<std::uint8_t> idx = frameIndices(w, h, n);
+    ext = format == "bmp" ? "bmp" : format == "tga" ? "tga" : format.compare(0, 3, "png") == 0 ? "png" : "pcx";
+    if (format == "bmp")
+        return bmpRle8(w, h, palette, idx);
+    if (format == "pcx8")
+        return makePcx8(w, h, palette, idx);
+    const std::vector<Rgb> pixels = colours(palette, idx);
+    if (format == "pcx24")
+        return makePcx24(w, h, pixels);
+    if (format == "tga") {
+        TgaSpec t;
+        t.imageType = 10;
+        t.width = static_cast<std::uint16_t>(w);
+        t.height = static_cast<std::uint16_t>(h);
+        t.bits = 32;
+        t.descriptor = 8;
+        t.data = tgaRle32(w, h, pixels);
+        return makeTga(t);
+    }
+    PngSpec p;
+    p.width = static_cast<std::uint32_t>(w);
+    p.height = static_cast<std::uint32_t>(h);
+    if (format == "png8") {
+        p.colourType = 3;
+        p.palette = palette;
+        p.samples.assign(idx.begin(), idx.end());
+    } else if (format == "pngrgba") {
+        p.colourType = 6;
+        for (const Rgb &c : pixels)
+            p.samples.insert(p.samples.end(), {c.r, c.g, c.b, 255});
+    } else {
+        return {};
+    }
+    return makePng(p);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: make_frames FOLDER WIDTH HEIGHT COUNT\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: make_frames FOLDER WIDTH HEIGHT COUNT [bmp|tga|png8|pngrgba|pcx8|pcx24]\n");
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string folder = argv[1], format = argc == 6 ? argv[5] : "bmp";
     const int w = std::atoi(argv[2]), h = std::atoi(argv[3]), count = std::atoi(argv[4]);
     std::vector<Rgb> palette;
     for (int i = 0; i < 256; ++i)
         palette.push_back({static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 91), static_cast<std::uint8_t>(i * 13)});
     for (int n = 1; n <= count; ++n) {
-        std::vector<std::uint8_t> idx(static_cast<size_t>(w * h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const int dx = x - w / 2 - n % 16, dy = y - h / 2;
-                std::uint8_t c = static_cast<std::uint8_t>(y < h / 5 ? 1 : y > h * 4 / 5 ? 2 : 3);  // sky, ground, wall
-                if (dx * dx + dy * dy < (w * h) / 16)
-                    c = static_cast<std::uint8_t>(16 + ((x / 3 + y / 2 + n) % 48));  // the sprite, detailed
-                idx[static_cast<size_t>(y * w + x)] = c;
-            }
-        const Bytes file = bmpRle8(w, h, palette, idx);
-        std::ofstream(folder + "/walk" + std::to_string(n) + ".bmp", std::ios::binary)
+        std::string ext;
+        const Bytes file = frame(format, w, h, palette, n, ext);
+        if (file.empty()) {
+            std::fprintf(stderr, "make_frames: no format %s\n", format.c_str());
+            return 2;
+        }
+        std::ofstream(folder + "/walk" + std::to_string(n) + "." + ext, std::ios::binary)
             .write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
     }
     return 0;

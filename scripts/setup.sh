@@ -59,6 +59,7 @@ test_needs=(
   "have dpkg-deb|dpkg-deb|dpkg"
   "have dpkg-shlibdeps|dpkg-shlibdeps|dpkg-dev"
   "have file|file|file"
+  "have lintian|lintian|lintian"
   "have python3|python3|python3"
 )
 needs=("${build_needs[@]}")
@@ -115,7 +116,7 @@ if [ -n "$configured_for" ] && [ "$configured_for" != "$root" ]; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
 # run.sh configures with the tests when GoogleTest is there already (it
-# builds only the binary and the manual page), so that one build/ serves both
+# builds only what cmake --install installs), so that one build/ serves both
 # scripts; test.sh turns the tests on where run.sh had to leave them out.
 configured_without_tests=no
 grep -qs '^SPRITECONV_TESTS:BOOL=OFF$' "$build/CMakeCache.txt" && configured_without_tests=yes
@@ -128,5 +129,5 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || getconf _NPROCESSORS_O
 if [ "$with_tests" = yes ]; then
   quietly cmake --build "$build" -j "$jobs"
 else
-  quietly cmake --build "$build" -j "$jobs" --target spriteconv spriteconv_manpage
+  quietly cmake --build "$build" -j "$jobs" --target spriteconv spriteconv_manpage spriteconv_changelog
 fi

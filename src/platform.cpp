@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <unordered_set>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -64,6 +65,27 @@ bool createSibling(const std::string &path, Replacement &r)
     return false;
 }
 
+// Makes the folders of an output's folder ("" or ending in a separator)
+// that are missing, outermost first, once per run for each folder. A folder
+// with an empty component (an absolute name below temp, or "a//b") gets
+// none: its output is written only where its folders already are.
+void makeMissingFolders(const std::string &folder)
+{
+    static std::unordered_set<std::string> made;
+    if (folder.empty() || !made.insert(folder).second)
+        return;
+    std::vector<std::string::size_type> ends;
+    for (std::string::size_type begin = 0, end; (end = folder.find_first_of(os::folderSeparators, begin)) !=
+                                                std::string::npos;
+         begin = end + 1) {
+        if (end == begin)
+            return;
+        ends.push_back(end);
+    }
+    for (const std::string::size_type end : ends)
+        os::makeFolder(folder.substr(0, end));
+}
+
 } // namespace
 
 bool leavesItsFolder(const std::string &path)
@@ -116,6 +138,7 @@ bool beginReplacement(const std::string &path, Replacement &r)
     r.path = path;
     r.failed = false;
     const std::string folder = folderPart(path);
+    makeMissingFolders(folder);
     removeAbandonedPartFiles(folder, path.substr(folder.size()));
     r.temporary.clear();
     return os::createUnnamed(folder, r) || createSibling(path, r);

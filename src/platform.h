@@ -39,7 +39,10 @@ bool readWholeFile(const std::string &path, std::size_t maxBytes, std::vector<un
 // complete, so that an existing file is either replaced whole or left as
 // it was, and no stray file remains after a failure. The path itself is
 // replaced: a symbolic link there is replaced by the file, never written
-// through. Part files a killed run left for the same path are removed first.
+// through. The path's folders that are missing are made first (none when a
+// component of them is empty: an absolute name below temp), and stay, empty,
+// when the write fails; then part files a killed run left for the same path
+// are removed.
 struct Replacement {
     std::string path;
     std::string temporary;  // empty while the file has no name yet
@@ -95,6 +98,9 @@ void keepPermissions(int fd, const std::string &path);
 bool renameOver(const std::string &from, const std::string &to);
 // Removes the file at path; false when it is still there.
 bool removeFile(const std::string &path);
+// Makes the folder at path, as "temp" is made; an existing one or a
+// failure is not reported here (a failed write into it is).
+void makeFolder(const std::string &path);
 
 #ifdef _WIN32
 // A name in the process code page as Windows' wide calls take it, which

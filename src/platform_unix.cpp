@@ -80,6 +80,8 @@ bool renameOver(const std::string &from, const std::string &to) { return std::re
 
 bool removeFile(const std::string &path) { return unlink(path.c_str()) == 0; }
 
+void makeFolder(const std::string &path) { mkdir(path.c_str(), 0777); }
+
 } // namespace os
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }

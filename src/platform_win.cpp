@@ -197,6 +197,8 @@ bool renameOver(const std::string &from, const std::string &to)
 
 bool removeFile(const std::string &path) { return DeleteFileW(wideName(path).c_str()) != 0; }
 
+void makeFolder(const std::string &path) { CreateDirectoryW(wideName(path).c_str(), nullptr); }
+
 } // namespace os
 
 void ignoreFileSizeSignal() {}

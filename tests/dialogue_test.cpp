@@ -308,16 +308,19 @@ TEST(Dialogue, UnloadableOutputIsReplacedWithoutAQuestion)
 
 // --- failed writes ------------------------------------------------------
 
-TEST(Dialogue, OutputFolderThatDoesNotExistStopsTheRun)
+TEST(Dialogue, OutputFolderThatCannotBeMadeStopsTheRun)
 {
+    // The folder the name holds is made inside temp, unless a file is there.
     TempDir dir;
     writeFile(dir / "frames/walk1.bmp", solid({5, 6, 7}));
     writeFile(dir / "frames/walk2.bmp", solid({5, 6, 7}));
+    writeFile(dir / "temp/frames", Bytes{'k'});
     const RunResult r = runTool(dir.path(), {}, "frames/walk\n1\n");
     EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/frames/walk_dec1.bmp")));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"frames"});
+    EXPECT_EQ(readFile(dir / "temp/frames"), Bytes{'k'});
 }
 
 TEST(Dialogue, RegularFileNamedTempStopsTheRun)

@@ -95,10 +95,13 @@ TEST(FileList, FailedWriteStopsTheRunAndKeepsEarlierOutputs)
     TempDir dir;
     for (const char *n : {"src/a.bmp", "src/sub/b.bmp", "src/c.bmp"})
         writeFile(dir / n, solid({10, 20, 30}));
+    // A file where the output's folder would be made.
+    writeFile(dir / "temp/sub", Bytes{'k'});
     const RunResult r = runTool(dir.path(), {"src/", "a", "sub/b", "c"}, "");
     EXPECT_EQ(r.out, nl(notWritten("temp/sub/b.bmp")));
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{"a.bmp", "sub"}));
+    EXPECT_EQ(readFile(dir / "temp/sub"), Bytes{'k'});
 }
 
 TEST(FileList, OutputThatIsAFolderIsAFailedWriteAndTheFolderStays)

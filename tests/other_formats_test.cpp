@@ -96,6 +96,11 @@ void tgaLayoutCases(std::vector<FormatCase> &t, const TgaSpec &rgb, const TgaSpe
                           s.imageType = 11;
                           s.data = {0x81, 10, 255, 0x02, 30, 128, 40, 1, 0, 255, 0x83, 200, 7};
                       }), 4, 2, shown({grey(40), grey(0), grey(200), grey(10), grey(30)}, {1, 2, 2, 2, 3, 3, 4, 0})));
+    t.push_back(loads("TgaGreyAlpha16RleCutInsidePixel", "tga", tga(la, [](TgaSpec &s) {
+                          s.imageType = 11;
+                          s.descriptor = 0;
+                          s.data = {0x05, 1, 255, 2, 255, 3, 255, 4, 255, 5, 255, 6};
+                      }), 4, 2, shown({grey(5), grey(6), grey(0), grey(1), grey(2), grey(3), grey(4)}, {0, 1, 2, 2, 3, 4, 5, 6})));
     t.push_back(loads("TgaGreyAlpha16RightToLeft", "tga", tga(la, [](TgaSpec &s) {
                           s.descriptor = 0x18;
                           s.data = mirroredRows(s.data, 4, 2, 2);
@@ -350,6 +355,24 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
     across.trailer = {0xC6, 5, 1, 2};
     across.trailer.insert(across.trailer.end(), padPalette.begin(), padPalette.end());
     t.push_back(loads("Pcx8RunAcrossRows", "pcx", makePcx(across), 3, 2, shown(pal, {5, 5, 5, 5, 5, 1})));
+    t.push_back(loads("Pcx8RunAcrossRowsUnpadded", "pcx", [&] {
+                          PcxSpec s = across;
+                          s.width = 2;
+                          s.bytesPerLine = 2;
+                          s.trailer = {0xC3, 5, 1};
+                          s.trailer.insert(s.trailer.end(), padPalette.begin(), padPalette.end());
+                          return makePcx(s);
+                      }(), 2, 2, shown(pal, {5, 5, 5, 1})));
+    // Within a row a run may cross from one colour plane into the next.
+    t.push_back(loads("Pcx24RunAcrossPlanes", "pcx", [&] {
+                          PcxSpec s;
+                          s.width = 2;
+                          s.height = 1;
+                          s.planes = 3;
+                          s.bytesPerLine = 2;
+                          s.trailer = {0xC3, 7, 8, 0xC2, 9};
+                          return makePcx(s);
+                      }(), 2, 1, through16All({{7, 7, 9}, {7, 8, 9}})));
 
     // The palette is the 769 bytes at the end of the file, whatever lies
     // between it and the pixels.
@@ -418,6 +441,14 @@ std::vector<FormatCase> cases()
                           s.imageType = 10;
                           s.data = {0x81, 9, 9, 9, 0x83};
                       }), 3, 2, through16All({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {9, 9, 9}, {9, 9, 9}, {0, 0, 0}})));
+    // A run over two row ends, then a raw packet that the file cuts inside its second pixel.
+    t.push_back(loads("Tga32RleAcrossRowsCutInsidePixel", "tga", tga(rgb, [](TgaSpec &s) {
+                          s.imageType = 10;
+                          s.bits = 32;
+                          s.width = 2;
+                          s.height = 4;
+                          s.data = {0x84, 1, 2, 3, 255, 0x02, 4, 5, 6, 255, 7, 8};
+                      }), 2, 4, through16All({{0, 8, 7}, {0, 0, 0}, {3, 2, 1}, {6, 5, 4}, {3, 2, 1}, {3, 2, 1}, {3, 2, 1}, {3, 2, 1}})));
     t.push_back(loads("Tga24ShortIsZero", "tga", tga(rgb, [](TgaSpec &s) { s.data.resize(9); }), 3, 2,
                       through16All({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, pic[3], pic[4], pic[5]})));
 

@@ -191,6 +191,157 @@ TEST(Outputs, ASequenceWhoseNameClimbsOutStopsAtItsFirstFrame)
     EXPECT_EQ(readFile(work + "/walk_dec1.bmp"), outside);
 }
 
+// --- folders that an output name holds ----------------------------------------
+
+// Everything below path, sorted, relative to it; folders end in "/".
+std::vector<std::string> treeBelow(const std::string &path)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        names.push_back(fs::relative(it->path(), path).string() + (it->is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct FolderCase {
+    const char *name;
+    std::vector<std::string> args;  // a list run; none for the dialogue, typed `typed`
+    std::string typed;
+    std::string printed;            // after the dialogue's prompts, before its pause
+    int status;
+    std::vector<std::string> tree;  // below temp afterwards
+    std::string fileInTemp;         // a file made there first, in a folder's place
+    bool windowsOnly = false;
+};
+
+void PrintTo(const FolderCase &c, std::ostream *os) { *os << c.name; }
+
+FolderCase listRun(const char *name, std::vector<std::string> args, std::string printed, int status,
+                   std::vector<std::string> tree, std::string fileInTemp = "")
+{
+    return FolderCase{name, std::move(args), "", std::move(printed), status, std::move(tree), std::move(fileInTemp)};
+}
+
+FolderCase sequence(const char *name, std::string typed, std::string printed, int status,
+                    std::vector<std::string> tree, std::string fileInTemp = "")
+{
+    return FolderCase{name, {}, std::move(typed), std::move(printed), status, std::move(tree), std::move(fileInTemp)};
+}
+
+class FoldersInNames : public ::testing::TestWithParam<FolderCase> {};
+
+// The frames: frames/run/walk1-2, frames/idle/stand1, frames/€/walk1, and
+// an empty frames/new. "@" in a name or typed text is the run's folder.
+TEST_P(FoldersInNames, AreMadeInsideTempAsTheOutputsNeedThem)
+{
+    const FolderCase &c = GetParam();
+    if (c.windowsOnly && !windowsBuild())
+        GTEST_SKIP() << "only Windows reads a backslash as a folder separator";
+    TempDir dir;
+    const auto at = [&](std::string text) {
+        const std::string::size_type mark = text.find('@');
+        return mark == std::string::npos ? text : text.replace(mark, 1, dir.path());
+    };
+    for (const char *frame : {"frames/run/walk1.bmp", "frames/run/walk2.bmp", "frames/idle/stand1.bmp",
+                              "frames/\xe2\x82\xac/walk1.bmp"})
+        writeFile(dir / frame, solid({10, 20, 30}));
+    makeFolder(dir / "frames/new");
+    if (!c.fileInTemp.empty())
+        writeFile(dir / ("temp/" + c.fileInTemp), Bytes{'k'});
+    std::vector<std::string> args;
+    for (const std::string &arg : c.args)
+        args.push_back(at(arg));
+
+    const RunResult r = runTool(dir.path(), args, at(c.typed));
+
+    const std::string printed = at(c.printed);
+    if (c.args.empty())
+        EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + printed));
+    else
+        EXPECT_EQ(r.out, nl(printed));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(treeBelow(dir / "temp"), c.tree);
+    for (const std::string &name : c.tree)
+        if (name.back() != '/' && name != c.fileInTemp) {
+            EXPECT_TRUE(isSolid(dir / ("temp/" + name), {10, 20, 30})) << name;
+        }
+    if (!c.fileInTemp.empty()) {
+        EXPECT_EQ(readFile(dir / ("temp/" + c.fileInTemp)), Bytes{'k'});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FoldersInNames,
+    ::testing::Values(
+        listRun("AGlobOverSeveralFolders",
+                {"./", "frames/run/walk1.bmp", "frames/run/walk2.bmp", "frames/idle/stand1.bmp"}, "", 0,
+                {"frames/", "frames/idle/", "frames/idle/stand1.bmp.bmp", "frames/run/", "frames/run/walk1.bmp.bmp",
+                 "frames/run/walk2.bmp.bmp"}),
+        listRun("NamesWithoutExtensionsBelowAPrefix", {"frames/", "run/walk1", "\xe2\x82\xac/walk1"}, "", 0,
+                {"run/", "run/walk1.bmp", "\xe2\x82\xac/", "\xe2\x82\xac/walk1.bmp"}),
+        sequence("ASequenceBelowFolders", "frames/run/walk\n1\n", notFound("frames/run/walk03.bmp") + completed, 0,
+                 {"frames/", "frames/run/", "frames/run/walk_dec1.bmp", "frames/run/walk_dec2.bmp"}),
+        // Only an output about to be written gets its folders.
+        listRun("AMissingSourceMakesNone", {"./", "frames/run/walk1", "frames/idle/missing"},
+                notFound("./frames/idle/missing.bmp"), 255, {"frames/", "frames/run/", "frames/run/walk1.bmp"}),
+        sequence("AMissingFirstFrameMakesNone", "frames/idle/walk\n1\n", notFound("frames/idle/walk01.bmp") + completed,
+                 0, {}),
+        // A component that is a file fails that write, as it always has.
+        listRun("AFileInAFoldersPlaceFailsTheWrite", {"./", "frames/run/walk1.bmp"},
+                notWritten("temp/frames/run/walk1.bmp.bmp"), 255, {"frames"}, "frames"),
+        sequence("AFileInAFoldersPlaceStopsTheSequence", "frames/run/walk\n1\n",
+                 notWritten("temp/frames/run/walk_dec1.bmp"), 255, {"frames/", "frames/run"}, "frames/run"),
+        // Names that climb out or begin at the root are not written, and
+        // nothing is made for them.
+        listRun("ANameThatClimbsOutMakesNone", {"./", "frames/new/../run/walk1.bmp"},
+                notWritten("temp/frames/new/../run/walk1.bmp.bmp"), 255, {}),
+        sequence("ASequenceThatClimbsOutMakesNone", "frames/new/../run/walk\n1\n",
+                 notWritten("temp/frames/new/../run/walk_dec1.bmp"), 255, {}),
+        listRun("AnAbsoluteNameMakesNone", {"", "@/frames/run/walk1.bmp"},
+                notWritten("temp/@/frames/run/walk1.bmp.bmp"), 255, {}),
+        listRun("ANameFromTheRootBelowThePrefixMakesNone", {"./", "/frames/run/walk1.bmp"},
+                notWritten("temp//frames/run/walk1.bmp.bmp"), 255, {}),
+        sequence("AnAbsoluteSequenceMakesNone", "@/frames/run/walk\n1\n", notWritten("temp/@/frames/run/walk_dec1.bmp"),
+                 255, {}),
+        FolderCase{"BackslashesAreFoldersOnWindows",
+                   {"./", "frames\\run\\walk1.bmp"},
+                   "",
+                   "",
+                   0,
+                   {"frames/", "frames/run/", "frames/run/walk1.bmp.bmp"},
+                   "",
+                   true}),
+    [](const ::testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
+
+TEST(Outputs, FoldersMadeForOutputsHaveTheModeOfTemp)
+{
+    SKIP_ON_WINDOWS("Windows folders have no Unix permissions");
+    TempDir dir;
+    writeFile(dir / "frames/run/walk1.bmp", solid({10, 20, 30}));
+    const mode_t mask = umask(027);
+    const RunResult r = runTool(dir.path(), {"./", "frames/run/walk1"}, "");
+    umask(mask);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(permissions(dir / "temp"), 0750u);
+    EXPECT_EQ(permissions(dir / "temp/frames"), 0750u);
+    EXPECT_EQ(permissions(dir / "temp/frames/run"), 0750u);
+}
+
+TEST(Outputs, AFailedWriteLeavesTheFoldersItMadeEmpty)
+{
+    SKIP_ON_WINDOWS("Windows has no file-size limit to make a write fail part way");
+    TempDir dir;
+    writeFile(dir / "frames/run/big.bmp", bmp24(40, 40, std::vector<Rgb>(1600, Rgb{9, 8, 7})));  // 4854 bytes out
+    RunOptions limit;
+    limit.fileSizeLimit = 1024;
+    const RunResult r = runTool(dir.path(), {"./", "frames/run/big"}, "", limit);
+    EXPECT_EQ(r.out, notWritten("temp/frames/run/big.bmp"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(treeBelow(dir / "temp"), (std::vector<std::string>{"frames/", "frames/run/"}));
+}
+
 // --- symbolic links -----------------------------------------------------
 
 const char symbolicLinks[] = "Windows has no Unix symbolic links: Wine follows them itself, and Windows' own need privileges";

@@ -11,6 +11,8 @@
 #     own, byte for byte;
 #   - what is missing, and only that, is installed through sudo and apt-get
 #     (stand-ins here) and checked again afterwards;
+#   - what ./run.sh built installs stripped (cmake --install --strip) and
+#     goes again with every file build/install_manifest.txt lists;
 #   - a build that fails shows the compiler's output and stops with status 2.
 # As root it runs those as an unprivileged user id through setpriv (skipped,
 # 77, when setpriv is missing); as anyone else, as that user.
@@ -143,6 +145,23 @@ for d in first second; do
   [ "$(ls "$work/$d/temp")" = "$(ls "$work/direct/temp")" ] || fail "./run.sh in $d wrote $(ls "$work/$d/temp")"
 done
 
+# What ./run.sh built installs as the README says, stripped, here into a
+# prefix of the user's own, and every file install_manifest.txt lists goes
+# again with the README's line.
+prefix=$work/prefix
+mkdir -p "$prefix"
+run_as_user "$prefix" "" "$bare" -- cmake --install "$copy/build" --prefix "$prefix" --strip
+[ "$(cat "$work/status")" = 0 ] || fail "cmake --install --strip: status $(cat "$work/status"): $(cat "$work/err")"
+for f in bin/spriteconv share/man/man1/spriteconv.1.gz share/doc/spriteconv/copyright share/doc/spriteconv/changelog.gz; do
+  [ -f "$prefix/$f" ] || fail "cmake --install put no $f in place: $(find "$prefix" ! -type d)"
+done
+file -b "$prefix/bin/spriteconv" | grep -q ', stripped' || fail "the installed binary is not stripped: $(file -b "$prefix/bin/spriteconv")"
+run_as_user "$copy" "" "$bare" -- bash -c "xargs -d '\\n' rm -f -- < build/install_manifest.txt"
+[ "$(cat "$work/status")" = 0 ] || fail "uninstalling: status $(cat "$work/status"): $(cat "$work/err")"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "uninstalling left $left"
+rm -rf "$prefix"
+
 # The project moved elsewhere, build/ and all: ./run.sh configures afresh
 # instead of failing on the sources the old build named, and still shows
 # only the tool's output.
@@ -204,5 +223,5 @@ grep -q 'broken on purpose' "$work/err" || fail "a failed build did not show the
 tail -1 "$work/err" | grep -q "^spriteconv setup: 'cmake --build .*' failed; its output is above and in build/setup.log$" \
   || fail "a failed build does not end with the setup's line: $(tail -1 "$work/err")"
 
-[ "$failed" -eq 0 ] && echo "set-up: the one-line messages (windows.sh's too), a silent build and run twice, installs through sudo, a failed build shown"
+[ "$failed" -eq 0 ] && echo "set-up: the one-line messages (windows.sh's too), a silent build and run twice, installed stripped and uninstalled, installs through sudo, a failed build shown"
 exit "$failed"

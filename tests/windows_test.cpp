@@ -87,14 +87,15 @@ TEST_F(Windows, FolderNamedTempInAnotherCaseTakesTheOutputs)
     EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"Temp", "walk1.bmp"}));
 }
 
-TEST_F(Windows, MissingFolderUnderTempNamedWithABackslashStopsTheRun)
+TEST_F(Windows, MissingFolderUnderTempNamedWithABackslashIsMade)
 {
     TempDir dir;
     writeFile(dir / "frames/walk1.bmp", solid({5, 6, 7}));
     const RunResult r = runTool(dir.path(), {}, "frames\\walk\n1\n");
-    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/frames\\walk_dec1.bmp")));
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notFound("frames\\walk02.bmp") + completed));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"frames"});
+    EXPECT_TRUE(isSolid(dir / "temp/frames/walk_dec1.bmp", {5, 6, 7}));
 }
 
 TEST_F(Windows, FolderUnderTempNamedWithABackslashTakesTheOutputs)

@@ -82,6 +82,31 @@ void noteAlphaPlane(const PcxLayout &l, const unsigned char *stored, std::size_t
         noteAlpha(t, x, y, alpha[x], 255);
 }
 
+// The length of the RLE codes from p that give exactly rowBytes bytes, the
+// last of them ending the row; 0 when a run goes on past it or the data
+// ends first. The library reads such a row of codes as it is (a run may cross
+// a plane's end within the row, not the row's), so it is copied whole
+// rather than decoded and encoded again.
+std::size_t wholeRowOfCodes(const unsigned char *p, const unsigned char *end, std::size_t rowBytes)
+{
+    const unsigned char *at = p;
+    std::size_t x = 0;
+    while (x < rowBytes) {
+        if (at == end)
+            return 0;
+        if ((*at & 0xC0) != 0xC0) {
+            ++at;
+            ++x;
+            continue;
+        }
+        if (end - at < 2)
+            return 0;
+        x += *at & 0x3F;
+        at += 2;
+    }
+    return x == rowBytes ? static_cast<std::size_t>(at - p) : 0;
+}
+
 } // namespace
 
 bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
@@ -129,7 +154,16 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     const bool alpha = hasAlphaPlane(l);
     if (alpha)
         beginAlpha(transparent, l.width, static_cast<std::size_t>(height));
+    // Lines of 8-bit planes without padding, all of which the copy keeps.
+    const bool sameLines = s.rle && l.bits == 8 && l.planes == planesOut && l.bytesPerLine == l.width;
     for (long y = 0; y < height; ++y) {
+        if (sameLines && s.runLeft == 0) {
+            if (const std::size_t n = wholeRowOfCodes(s.p, s.end, storedRow)) {
+                copy.insert(copy.end(), s.p, s.p + n);
+                s.p += n;
+                continue;
+            }
+        }
         const std::size_t needed = y + 1 < height ? storedRow : storedRow - (l.bytesPerLine - pixelBytes);
         if (!take(s, stored.data(), needed))
             return false;

@@ -1,7 +1,9 @@
 // Checks a PCX held in memory and builds the copy that the library's PCX
 // decoder reads safely: the same picture as RLE rows that never cross a
-// plane's end, in 8 bits and one plane with all 256 palette entries after
-// the pixels, or in 8 bits and three planes (pcx_layouts.h).
+// row's end, in 8 bits and one plane with all 256 palette entries after
+// the pixels, or in 8 bits and three planes (pcx_layouts.h). A row of the
+// file's own codes that already ends with its row is copied as it is; the
+// rest are decoded and encoded again in runs that never cross a plane's end.
 //
 // Reads uncompressed (encoding 0) and RLE data; RLE runs may cross row ends.
 // The palette after 8-bit indices is the one 769 bytes from the end of the

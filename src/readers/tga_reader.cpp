@@ -92,6 +92,73 @@ void decodePixels(const unsigned char *p, const unsigned char *end, bool rle, st
     }
 }
 
+struct PixelSizes {
+    unsigned file, copy;  // bytes of a pixel in each; the copy keeps a grey-and-alpha pair's grey byte
+};
+
+// One packet of the copy: a run (runFlag) of count copies of the pixel at
+// p, or count raw pixels from p.
+void putPacket(unsigned runFlag, const unsigned char *p, std::size_t count, PixelSizes sizes,
+               std::vector<unsigned char> &copy)
+{
+    copy.push_back(static_cast<unsigned char>(runFlag | (count - 1)));
+    const std::size_t stored = runFlag ? 1 : count;
+    if (sizes.file == sizes.copy) {
+        copy.insert(copy.end(), p, p + stored * sizes.file);
+        return;
+    }
+    for (std::size_t i = 0; i < stored; ++i)
+        copy.push_back(p[i * sizes.file]);
+}
+
+// The file's RLE packets, re-cut where one crosses a row end: the library
+// reads a row's packets at a time and would write past the row. Pixels keep
+// their bytes, so a packet costs the same whatever its length. What the file
+// lacks is zero, as a whole decode into zeroed memory leaves it: a raw
+// packet cut inside a pixel keeps the bytes of that pixel that are there.
+void recutPackets(const unsigned char *p, const unsigned char *end, PixelSizes sizes, std::size_t width,
+                  std::size_t height, std::vector<unsigned char> &copy)
+{
+    const unsigned runFlag = 0x80;
+    const std::size_t total = width * height;
+    std::size_t done = 0;
+    while (done < total && p < end) {
+        const unsigned run = *p & runFlag;
+        std::size_t count = (*p++ & 0x7Fu) + 1;
+        const std::size_t held = static_cast<std::size_t>(end - p);
+        if (run && held < sizes.file)
+            break;
+        const bool cut = !run && held < count * sizes.file;
+        if (cut)
+            count = held / sizes.file;
+        while (count > 0 && done < total) {
+            const std::size_t n = std::min(count, width - done % width);
+            putPacket(run, p, n, sizes, copy);
+            if (!run)
+                p += n * sizes.file;
+            count -= n;
+            done += n;
+        }
+        if (cut) {
+            if (p < end && done < total) {
+                unsigned char part[4] = {};
+                std::memcpy(part, p, static_cast<std::size_t>(end - p));
+                putPacket(0, part, 1, sizes, copy);
+                ++done;
+            }
+            break;
+        }
+        if (run)
+            p += sizes.file;
+    }
+    const unsigned char zero[4] = {};
+    while (done < total) {
+        const std::size_t n = std::min<std::size_t>(128, width - done % width);
+        putPacket(runFlag, zero, n, sizes, copy);
+        done += n;
+    }
+}
+
 // 1-bit rows of whole bytes, most significant bit first, into 8-bit grey.
 void unpackOneBit(const unsigned char *p, const unsigned char *end, std::size_t width, std::size_t height,
                   unsigned char *out)
@@ -121,20 +188,33 @@ void mirrorRows(unsigned char *pixels, std::size_t width, std::size_t height, st
 
 // The alpha of true-colour pixels that declare it, 8 bits of 32 or 1 of 16;
 // any other count, 0 among them, declares none, whatever the bits hold.
-void findAlpha(const unsigned char *pixels, std::size_t width, std::size_t height, unsigned bits, unsigned descriptor,
-               Transparency &t)
+// Read from the copy's pixel data, [p, end), raw or in the packets the copy
+// was given, each pixel in stored order.
+void findAlpha(const unsigned char *p, const unsigned char *end, bool packets, std::size_t width, std::size_t height,
+               unsigned bits, unsigned descriptor, Transparency &t)
 {
     const unsigned alphaBits = descriptor & alphaBitsMask;
     const bool eight = bits == 32 && alphaBits == 8, one = bits == 16 && alphaBits == 1;
     if (!eight && !one)
         return;
     beginAlpha(t, width, height);
-    const std::size_t size = bits / 8;
-    for (std::size_t row = 0; row < height; ++row) {
-        const std::size_t y = descriptor & topDown ? row : height - 1 - row;
-        const unsigned char *p = pixels + row * width * size;
-        for (std::size_t x = 0; x < width; ++x, p += size)
-            noteAlpha(t, x, y, eight ? p[3] : p[1] >> 7, eight ? 255 : 1);
+    const std::size_t size = bits / 8, total = width * height;
+    auto note = [&](std::size_t i, const unsigned char *pixel) {
+        const std::size_t row = i / width;
+        noteAlpha(t, i % width, descriptor & topDown ? row : height - 1 - row, eight ? pixel[3] : pixel[1] >> 7,
+                  eight ? 255 : 1);
+    };
+    for (std::size_t i = 0; i < total;) {
+        const std::size_t count = packets ? (*p & 0x7Fu) + 1 : 1;
+        const bool run = packets && (*p & 0x80);
+        if (packets)
+            ++p;
+        const std::size_t stored = run ? 1 : count;
+        if (static_cast<std::size_t>(end - p) < stored * size)
+            break;  // never, for a copy we made whole
+        for (std::size_t k = 0; k < count && i < total; ++k, ++i)
+            note(i, p + (run ? 0 : k * size));
+        p += stored * size;
     }
     endAlpha(t);
 }
@@ -194,6 +274,16 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
         appendMap(h + mapStart, mapFirst, mapLength, mapEntryBytes, copy);
     }
     const std::size_t dataStart = copy.size();
+    if (rle && !(h[17] & rightToLeft)) {
+        // Each packet holds a pixel or more and costs at most a byte more
+        // than its pixels, reserved at once: pages never written cost nothing.
+        copy[2] = static_cast<unsigned char>(type | rleFlag);
+        copy.reserve(dataStart + pixels * (copyBytes + 1));
+        recutPackets(h + mapStart + mapBytes, h + file.size(), PixelSizes{pixelBytes, copyBytes}, width, height, copy);
+        if (type == trueColour)
+            findAlpha(copy.data() + dataStart, copy.data() + copy.size(), true, width, height, bits, h[17], transparent);
+        return true;
+    }
     copy.resize(dataStart + pixels * pixelBytes, 0);
 
     const unsigned char *p = h + mapStart + mapBytes, *end = h + file.size();
@@ -209,6 +299,6 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     if (h[17] & rightToLeft)
         mirrorRows(out, width, height, copyBytes);
     if (type == trueColour)
-        findAlpha(out, width, height, bits, h[17], transparent);
+        findAlpha(out, copy.data() + copy.size(), false, width, height, bits, h[17], transparent);
     return true;
 }

@@ -1,7 +1,9 @@
 // Checks a TGA held in memory and builds the copy that the library's TGA
-// decoder reads safely: the same picture, uncompressed, with every pixel
-// present, no image ID, left-to-right rows, and for colour-mapped pictures
-// a map of all 256 entries with each entry at its own index.
+// decoder reads safely: the same picture with every pixel present, no image
+// ID, left-to-right rows, and for colour-mapped pictures a map of all 256
+// entries with each entry at its own index. An RLE picture stays RLE, its
+// packets cut at row ends where they cross one (the library reads packets
+// much faster than raw pixels); the rest are uncompressed.
 //
 // Reads colour-mapped (8-bit, up to 256 entries of 8, 15, 16, 24 or 32 bits,
 // from any first index), true-colour (15, 16, 24, 32 bits) and grey (8-bit,
