@@ -198,23 +198,34 @@ void findAlpha(const unsigned char *p, const unsigned char *end, bool packets, s
     if (!eight && !one)
         return;
     beginAlpha(t, width, height);
-    const std::size_t size = bits / 8, total = width * height;
-    auto note = [&](std::size_t i, const unsigned char *pixel) {
-        const std::size_t row = i / width;
-        noteAlpha(t, i % width, descriptor & topDown ? row : height - 1 - row, eight ? pixel[3] : pixel[1] >> 7,
-                  eight ? 255 : 1);
-    };
-    for (std::size_t i = 0; i < total;) {
-        const std::size_t count = packets ? (*p & 0x7Fu) + 1 : 1;
+    const std::size_t size = bits / 8, at = eight ? 3 : 1;
+    const unsigned shift = eight ? 0 : 7, full = eight ? 255 : 1;
+    bool opaqueSeen = false;
+    // A row at a time (the copy's packets never cross a row's end), with
+    // only transparent pixels and the first opaque one noted.
+    for (std::size_t x = 0, row = 0; row < height;) {
+        const std::size_t count = packets ? (*p & 0x7Fu) + 1 : width;
         const bool run = packets && (*p & 0x80);
         if (packets)
             ++p;
         const std::size_t stored = run ? 1 : count;
         if (static_cast<std::size_t>(end - p) < stored * size)
             break;  // never, for a copy we made whole
-        for (std::size_t k = 0; k < count && i < total; ++k, ++i)
-            note(i, p + (run ? 0 : k * size));
+        const std::size_t y = descriptor & topDown ? row : height - 1 - row;
+        for (std::size_t k = 0; k < stored; ++k) {
+            const unsigned alpha = p[k * size + at] >> shift;
+            if (2 * alpha > full && opaqueSeen)
+                continue;
+            opaqueSeen = opaqueSeen || 2 * alpha > full;
+            for (std::size_t i = 0; i < (run ? count : 1); ++i)
+                noteAlpha(t, x + k + i, y, alpha, full);
+        }
         p += stored * size;
+        x += count;
+        if (x >= width) {
+            x = 0;
+            ++row;
+        }
     }
     endAlpha(t);
 }

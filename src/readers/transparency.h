@@ -13,36 +13,38 @@
 #include <vector>
 
 struct Transparency {
-    std::size_t width = 0;    // pixels of a row
+    std::size_t width = 0, height = 0;  // pixels
     std::vector<bool> clear;  // a flag a pixel, rows from the top, true where transparent; empty: opaque
     bool alphaSeen = false;   // some pixel's alpha is not 0
-    bool clearSeen = false;   // some pixel is transparent
 };
 
 // Starts a picture of width x height pixels, every one opaque.
 inline void beginAlpha(Transparency &t, std::size_t width, std::size_t height)
 {
     t.width = width;
-    t.clear.assign(width * height, false);
-    t.alphaSeen = t.clearSeen = false;
+    t.height = height;
+    t.clear.clear();
+    t.alphaSeen = false;
 }
 
 // The alpha of the pixel at column x of row y from the top, out of full.
+// The flags are made at the first transparent pixel: an opaque picture,
+// the common case, costs none.
 inline void noteAlpha(Transparency &t, std::size_t x, std::size_t y, std::uint32_t alpha, std::uint32_t full)
 {
     if (alpha != 0)
         t.alphaSeen = true;
     if (2 * std::uint64_t(alpha) <= full) {
+        if (t.clear.empty())
+            t.clear.assign(t.width * t.height, false);
         t.clear[y * t.width + x] = true;
-        t.clearSeen = true;
     }
 }
 
-// Ends the picture: alpha of 0 everywhere is no alpha, and a picture with
-// no transparent pixel needs no flags.
+// Ends the picture: alpha of 0 everywhere is no alpha.
 inline void endAlpha(Transparency &t)
 {
-    if (!t.alphaSeen || !t.clearSeen) {
+    if (!t.alphaSeen) {
         t.clear.clear();
         t.clear.shrink_to_fit();
     }
