@@ -251,6 +251,52 @@ Bytes png(std::uint32_t w, std::uint32_t h, unsigned depth, unsigned colourType,
     return b;
 }
 
+// An LBM: a FORM of type ("ILBM" or "PBM "), its BMHD, CAMG when modes is
+// not 0, a chunk of filler bytes before BODY when filler is not 0, and BODY.
+Bytes lbm(const char *type, std::uint32_t w, std::uint32_t h, unsigned planes, unsigned compression, std::uint32_t modes,
+          const Bytes &body, std::size_t filler = 0)
+{
+    Bytes b{'F', 'O', 'R', 'M', 0, 0, 0, 0};
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), {'B', 'M', 'H', 'D', 0, 0, 0, 20, static_cast<unsigned char>(w >> 8), static_cast<unsigned char>(w),
+                       static_cast<unsigned char>(h >> 8), static_cast<unsigned char>(h), 0, 0, 0, 0,
+                       static_cast<unsigned char>(planes), 0, static_cast<unsigned char>(compression), 0, 0, 0, 1, 1, 0, 0, 0, 0});
+    if (modes) {
+        b.insert(b.end(), {'C', 'A', 'M', 'G'});
+        putBe32(b, 4);
+        putBe32(b, modes);
+    }
+    if (filler) {
+        b.insert(b.end(), {'J', 'U', 'N', 'K'});
+        putBe32(b, static_cast<std::uint32_t>(filler));
+        b.resize(b.size() + filler + filler % 2, 0x5A);
+    }
+    b.insert(b.end(), {'B', 'O', 'D', 'Y'});
+    putBe32(b, static_cast<std::uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() % 2)
+        b.push_back(0);
+    setBe32(b.data() + 4, static_cast<std::uint32_t>(b.size() - 8));
+    return b;
+}
+
+// ByteRun1 rows of count parts of partBytes each, in runs of 128 bytes (and
+// one of what is left).
+Bytes runRows(std::size_t count, std::size_t partBytes)
+{
+    Bytes part;
+    for (std::size_t left = partBytes; left > 0;) {
+        const std::size_t k = std::min<std::size_t>(left, 128);
+        part.insert(part.end(), {static_cast<unsigned char>(257 - k), 0x5A});
+        left -= k;
+    }
+    Bytes rows;
+    rows.reserve(count * part.size());
+    for (std::size_t i = 0; i < count; ++i)
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
+
 void write(const std::string &folder, const std::string &name, const Bytes &b)
 {
     std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -371,6 +417,32 @@ int main(int argc, char **argv)
     write(f, "png-" + dims(1000000, 67) + "-rgba8.png", png(1000000, 67, 8, 6, false));
     write(f, "png-" + dims(side, side) + "-rgba8-largest-file.png", png(side, side, 8, 6, false, true));
     write(f, "png-" + dims(side, side) + "-rgb8-largest-file.png", png(side, side, 8, 2, false, true));
+    // LBM: a header alone is refused (BODY must hold every row), so the
+    // costliest files hold whole pictures: 32 planes uncompressed in a file
+    // of the largest size read (the file and the 24-bit copy at once), 24
+    // planes and HAM8 packed small (24-bit copies too), 8 planes, as tall as
+    // BMHD can say; PBMs whose rows fit all three paddings (each is tried)
+    // and whose BODY is the largest file of no-operation codes before the rows.
+    const std::size_t planeRow = side / 8;
+    write(f, "lbm-" + dims(side, side) + "-32planes-header-only.lbm", lbm("ILBM", side, side, 32, 0, 0, one));
+    const std::size_t deepBody = planeRow * 32 * side;
+    write(f, "lbm-" + dims(side, side) + "-32planes-largest-file.lbm",
+          lbm("ILBM", side, side, 32, 0, 0, Bytes(deepBody, 0x5A), maxFileBytes - deepBody - 128));
+    write(f, "lbm-" + dims(side, side) + "-24planes-byterun1.lbm", lbm("ILBM", side, side, 24, 1, 0, runRows(std::size_t(24) * side, planeRow)));
+    write(f, "lbm-" + dims(side, side) + "-ham8-byterun1.lbm", lbm("ILBM", side, side, 8, 1, 0x800, runRows(std::size_t(8) * side, planeRow)));
+    write(f, "lbm-" + dims(side, side) + "-8planes-byterun1.lbm", lbm("ILBM", side, side, 8, 1, 0, runRows(std::size_t(8) * side, planeRow)));
+    // BMHD's sizes are 16-bit: 65535 rows at most.
+    write(f, "lbm-" + dims(tallWidth, 65535) + "-32planes-byterun1.lbm",
+          lbm("ILBM", tallWidth, 65535, 32, 1, 0, runRows(std::size_t(32) * 65535, tallWidth / 8)));
+    Bytes literals;
+    for (std::size_t i = 0; i < std::size_t(side) * side; ++i)
+        literals.insert(literals.end(), {0, 0x5A});
+    write(f, "lbm-" + dims(side - 15, side) + "-pbm-literals.lbm", lbm("PBM ", side - 15, side, 8, 1, 0, literals));
+    const Bytes pbmRows = runRows(side, side);
+    Bytes noOps(maxFileBytes - pbmRows.size() - 128, 0x80);
+    noOps.insert(noOps.end(), pbmRows.begin(), pbmRows.end());
+    write(f, "lbm-" + dims(side - 1, side) + "-pbm-no-operations-largest-file.lbm", lbm("PBM ", side - 1, side, 8, 1, 0, noOps));
+
     // A BMP holding the largest picture as a PNG.
     Bytes held = bmp(side, side, 0, 5, png(side, side, 8, 6, false));
     write(f, "bmp-" + dims(side, side) + "-holding-png-rgba8.bmp", held);

@@ -8,9 +8,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "re-save sprite frames as uncompressed BMP
 set(CPACK_PACKAGE_DESCRIPTION "spriteconv re-saves numbered sprite frames, or a list of named images,
 as plain uncompressed 24-bit BMP files in a folder called temp under the
 current directory. It reads BMP (RLE and bit-field variants included), TGA,
-PCX and PNG files through checks of its own before the Allegro 4 library
-decodes them, so that a damaged file is refused instead of crashing it, and
-an output appears whole or not at all.")
+PCX, PNG and LBM files through checks of its own before the Allegro 4
+library decodes them, so that a damaged file is refused instead of crashing
+it, and an output appears whole or not at all.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -249,7 +249,7 @@ quietly host-configure cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON \
 # Only the programs the Windows tests run.
 quietly host-build cmake --build "$host" -j "$jobs" --target \
   dialogue_test filelist_test damaged_frames_test other_formats_test windows_test \
-  outputs_test usage_test foreign_names_test png_test own_colours_test transparency_test
+  outputs_test usage_test foreign_names_test png_test own_colours_test lbm_test transparency_test
 cd "$host"
 # One server for the whole run, started before the test programs start
 # their first .exe at once and kept between runs: a start of Wine that meets

@@ -1,7 +1,5 @@
 #include "images.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <type_traits>
 #include <vector>
 
@@ -9,6 +7,7 @@
 
 #include "bmp_png.h"
 #include "bmp_reader.h"
+#include "lbm_reader.h"
 #include "mask_colour.h"
 #include "memfile.h"
 #include "pcx_reader.h"
@@ -79,8 +78,12 @@ const Format formats[] = {
     {"tga", {{mendTga, load_tga_pf}}},
     {"pcx", {{mendPcx, load_pcx_pf}}},
     {"png", {{mendPngFile, decodePng}}},
-    // No "lbm": the library's LBM reader overruns its buffers even on valid
-    // files and reads only from a path, so it cannot be handed a checked copy.
+    // Handed over as a BMP: the library's LBM reader overruns its buffers
+    // even on valid files and reads only from a path. Games ship Deluxe
+    // Paint pictures under all three names.
+    {"lbm", {{accepts<mendLbm>, load_bmp_pf}}},
+    {"ilbm", {{accepts<mendLbm>, load_bmp_pf}}},
+    {"iff", {{accepts<mendLbm>, load_bmp_pf}}},
 };
 
 // The entry for the text after the last dot of the last path component,
@@ -140,13 +143,6 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
 }
 
 } // namespace
-
-bool startImageLibrary()
-{
-    if (allegro_init() == 0)
-        return true;
-    return install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-}
 
 void useWorkingDepth() { set_color_depth(16); }
 

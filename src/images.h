@@ -7,8 +7,8 @@
 
 #include <allegro.h>
 
-// Starts the library, falling back to the display-less driver where no
-// display can be found. False when neither starts.
+// Starts the library in the way of this platform (images_start_unix.cpp,
+// images_start_win.cpp): never waiting on a display. False when it cannot.
 bool startImageLibrary();
 
 // Working colour depth of every picture the tool loads.
@@ -17,8 +17,8 @@ void useWorkingDepth();
 void fillWorkingPalette(RGB *palette);
 
 // Null when nothing can be loaded from path: missing, unreadable, not named
-// .bmp, .tga, .pcx or .png (in any case), refused by our checks, or refused by the
-// library.
+// .bmp, .tga, .pcx, .png, .lbm, .ilbm or .iff (in any case), refused by our
+// checks, or refused by the library.
 BITMAP *loadPicture(const std::string &path, RGB *palette);
 
 // Writes the picture as a BMP, replacing path whole or not at all.

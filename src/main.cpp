@@ -37,7 +37,9 @@ int runDialogue()
     }
     std::cout << completion;
     pauseConsole();
-    return 0;
+    // Frames converted behind a dialogue nobody could read are still a run
+    // whose outcome was never reported.
+    return std::cout.flush() ? 0 : -1;
 }
 
 int run(int argc, char **argv)

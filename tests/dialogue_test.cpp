@@ -349,6 +349,31 @@ TEST(Dialogue, FullDiskStopsTheRunAndLeavesNoPartialFile)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
 }
 
+// The frames are the user's and are converted; that the run's outcome could
+// not be reported shows in the status.
+TEST(Dialogue, TextThatCannotBeWrittenFailsARunThatConvertsEveryFrame)
+{
+    SKIP_ON_WINDOWS("Windows has no device on which every write fails");
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "standard output closed" : "standard output on /dev/full");
+        TempDir dir;
+        writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
+        writeFile(dir / "walk2.bmp", solid({50, 60, 70}));
+        writeFile(dir / "temp/walk_dec2.bmp", solid({1, 1, 1}));
+        RunOptions options;
+        options.closedOutput = closed;
+        options.standardOutput = closed ? "" : "/dev/full";
+        const RunResult r = runTool(dir.path(), {}, "walk\n1\n1\n", options);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{"walk_dec1.bmp", "walk_dec2.bmp"}));
+        EXPECT_TRUE(outputIs(dir / "temp/walk_dec1.bmp", 2, 2, std::vector<Rgb>(4, through16({5, 6, 7}))));
+        EXPECT_TRUE(outputIs(dir / "temp/walk_dec2.bmp", 2, 2, std::vector<Rgb>(4, through16({50, 60, 70}))));
+        // With no frame at all, only the texts are at stake.
+        EXPECT_EQ(runTool(dir.path(), {}, "zz\n1\n", options).status, 255);
+    }
+}
+
 TEST(Dialogue, FailedReplacementKeepsTheOldOutputWhole)
 {
     SKIP_ON_WINDOWS("Windows has no file-size limit to make a write fail part way");

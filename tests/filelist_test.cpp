@@ -1,9 +1,16 @@
 // File-list mode: a prefix, then names; each name becomes temp/<name>.bmp.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "bmp_fixture.h"
 #include "texts.h"
@@ -88,6 +95,99 @@ TEST(FileList, MissingNameStopsTheRunAndKeepsEarlierOutputs)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
+}
+
+// Names that lead to something other than a file to read: each ends the run
+// as not found, at once. A named pipe with no writer would hold a reader
+// that waits for one forever; under Wine the Windows build meets the same
+// pipes.
+struct NotAFileCase {
+    const char *label;
+    std::function<void(const TempDir &)> make;  // what src/walk and src/walk.bmp are
+};
+
+void PrintTo(const NotAFileCase &c, std::ostream *os) { *os << c.label; }
+
+class NotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotAFile, EndsTheRunAsNotFoundAtOnce)
+{
+    TempDir dir;
+    writeFile(dir / "src/after.bmp", solid({10, 20, 30}));
+    GetParam().make(dir);
+    RunOptions limit;
+    limit.timeLimit = 10;
+    const RunResult r = runTool(dir.path(), {"src/", "walk", "after"}, "", limit);
+    EXPECT_EQ(r.out, nl(notFound("src/walk.bmp")));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+}
+
+void makeFifo(const std::string &path)
+{
+    if (mkfifo(path.c_str(), 0644) != 0)
+        throw std::runtime_error("mkfifo failed for " + path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, NotAFile,
+    ::testing::Values(NotAFileCase{"Folder", [](const TempDir &d) { writeFile(d / "src/walk.bmp/inside.bmp", solid({1, 2, 3})); }},
+                      NotAFileCase{"NamedPipe", [](const TempDir &d) { makeFifo(d / "src/walk.bmp"); }},
+                      NotAFileCase{"NamedPipesUnderBothNames", [](const TempDir &d) {
+                                       makeFifo(d / "src/walk");
+                                       makeFifo(d / "src/walk.bmp");
+                                   }}),
+    [](const ::testing::TestParamInfo<NotAFileCase> &info) { return std::string(info.param.label); });
+
+// Listens for X clients of display :number on the abstract socket they try
+// first, and never answers: the system queues their connections. The
+// number is one no other socket holds.
+struct SilentDisplay {
+    int fd = -1;
+    int number = 0;
+    SilentDisplay()
+    {
+        for (number = 4000 + getpid() % 4000; number < 9000; ++number) {
+            fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(a.sun_path + 1, name.data(), name.size());
+            const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&a), size) == 0 && listen(fd, 16) == 0)
+                return;
+            if (fd >= 0)
+                close(fd);
+            fd = -1;
+        }
+    }
+    ~SilentDisplay()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    SilentDisplay(const SilentDisplay &) = delete;
+    SilentDisplay &operator=(const SilentDisplay &) = delete;
+};
+
+// The tool opens no window: a display that never answers (a hung X server,
+// a forwarded display gone stale) must not hold the run.
+TEST(FileList, ConvertsAtOnceWhateverDisplayIsNamed)
+{
+    SKIP_ON_WINDOWS("Windows starts the library its own way, and Wine itself would wait on the display");
+    const SilentDisplay display;
+    ASSERT_GE(display.fd, 0) << "no free display number";
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    RunOptions options;
+    options.display = ":" + std::to_string(display.number);
+    options.timeLimit = 10;
+    const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", options);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
 }
 
 TEST(FileList, FailedWriteStopsTheRunAndKeepsEarlierOutputs)

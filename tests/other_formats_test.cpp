@@ -570,12 +570,14 @@ std::vector<FormatCase> cases()
 
     pcxLayoutCases(t);
 
-    // A well-formed one-pixel PBM: the library's LBM reader is never used.
+    // A one-pixel PBM with no map: grey, read by our own decoder
+    // (lbm_test.cpp has the LBM layouts). Its FORM length counts the FORM's
+    // own header, as some writers' do.
     Bytes lbm{'F', 'O', 'R', 'M', 0, 0, 0, 0x2E, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
               0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 1,
-              'B', 'O', 'D', 'Y', 0, 0, 0, 2, 0, 0};
-    t.push_back(refused("Lbm", "lbm", lbm));
-    t.push_back(refused("LbmUpperCase", "LBM", lbm));
+              'B', 'O', 'D', 'Y', 0, 0, 0, 2, 0x80, 0};
+    t.push_back(loads("Lbm", "lbm", lbm, 1, 1, shown({grey(0x80)}, {0})));
+    t.push_back(loads("LbmUpperCase", "LBM", lbm, 1, 1, shown({grey(0x80)}, {0})));
     return t;
 }
 

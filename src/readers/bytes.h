@@ -1,6 +1,6 @@
 // The fixed-size integers of file formats, read and written a byte at a
 // time in the order the format states (BMP, TGA and PCX little-endian, PNG
-// big-endian), so that neither the machine's own order nor alignment
+// and LBM big-endian), so that neither the machine's own order nor alignment
 // matters. Header-only, with no other dependency, so that the readers, the
 // fuzzing harness and the benchmark's file writers share the one copy.
 //
@@ -17,6 +17,8 @@ inline std::uint32_t readLe32(const unsigned char *p)
 {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
 }
+
+inline unsigned readBe16(const unsigned char *p) { return (p[0] << 8) | p[1]; }
 
 inline std::uint32_t readBe32(const unsigned char *p)
 {

@@ -273,8 +273,8 @@ bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     const std::size_t pixels = std::size_t(width) * height;
     copy.assign(file.begin(), file.begin() + headerSize);
     copy[0] = 0;                     // the ID is not part of the picture
+    copy[1] = static_cast<unsigned char>(type == colourMapped);  // a true-colour picture's map is left out
     copy[2] = static_cast<unsigned char>(type);
-    copy[1] = static_cast<unsigned char>(type == colourMapped);
     copy[3] = copy[4] = copy[5] = copy[6] = copy[7] = 0;
     copy[16] = static_cast<unsigned char>(type == grey ? 8 : bits);
     copy[17] = static_cast<unsigned char>(h[17] & ~rightToLeft);

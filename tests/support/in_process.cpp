@@ -1,7 +1,6 @@
 #include "in_process.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
@@ -15,7 +14,6 @@ void startLibraryForTests()
     static bool started = false;
     if (started)
         return;
-    unsetenv("DISPLAY");
     if (!startImageLibrary())
         throw std::runtime_error("the image library does not start");
     useWorkingDepth();

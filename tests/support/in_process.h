@@ -16,8 +16,7 @@ struct Loaded {
     std::vector<Rgb> pixels;  // top row first
 };
 
-// Starts the library once (display-less where there is no display) at the
-// tool's working depth.
+// Starts the library once, as the tool does, at the tool's working depth.
 void startLibraryForTests();
 
 // Writes bytes to a temporary file named with ext and loads it; nullopt when

@@ -219,9 +219,14 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
             _exit(125);
         if (options.ordinaryUser && asRoot() && !becomeOrdinaryUser())
             _exit(125);
+        if (options.closedOutput)
+            close(1);
         if (chdir(dir.c_str()) != 0)
             _exit(120);
-        unsetenv("DISPLAY");
+        if (options.display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", options.display.c_str(), 1);
         if (options.fileSizeLimit >= 0) {
             signal(SIGXFSZ, SIG_DFL);
             rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
@@ -249,7 +254,15 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
     int open = 2;
     int status = 0;
     bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeLimit);
+    const auto pastTheLimit = [&] { return options.timeLimit > 0 && std::chrono::steady_clock::now() > deadline; };
+    bool killed = false;
     while (open > 0) {
+        if (!ended && pastTheLimit()) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
         // Once the tool has ended, what it wrote is all in the pipes: read
         // what is there and stop, rather than wait for every copy of the
         // pipes to close (under Wine, a helper process that started with
@@ -286,9 +299,22 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
     for (pollfd &f : fds)
         if (f.fd >= 0)
             close(f.fd);
-    if (!ended)
-        waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // The pipes may close before the tool ends.
+    while (!ended && !killed) {
+        const pid_t done = waitpid(pid, &status, options.timeLimit > 0 ? WNOHANG : 0);
+        if (done == pid)
+            ended = true;
+        else if (done < 0 && errno != EINTR)
+            break;
+        else if (pastTheLimit()) {
+            kill(pid, SIGKILL);
+            killed = true;
+        } else if (done == 0)
+            poll(nullptr, 0, 20);
+    }
+    if (killed)
+        waitpid(pid, nullptr, 0);
+    result.status = killed ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
 

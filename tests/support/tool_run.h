@@ -47,7 +47,7 @@ std::string hostName(const std::string &toolName);
 struct RunResult {
     std::string out;
     std::string err;
-    int status = -1;  // exit status 0..255, or 128 + signal
+    int status = -1;  // exit status 0..255, or 128 + signal; -1 when killed at the time limit
     // runOnTerminal only: what a program reading the terminal after the tool
     // (the user's shell) found waiting there.
     std::string pendingInput;
@@ -65,6 +65,14 @@ struct RunOptions {
     // folder and everything in it handed to that user first. As anyone else
     // it runs as the tests' own user, an ordinary one already.
     bool ordinaryUser = false;
+    // The tool starts with no standard output at all.
+    bool closedOutput = false;
+    // DISPLAY as the tool finds it; empty: not set, as on a machine without one.
+    std::string display;
+    // Seconds after which the tool is killed and the run counts as one that
+    // never ended (status -1); 0: no limit. For a run that could hang, so
+    // that the test fails instead.
+    int timeLimit = 0;
 };
 
 // Why the tool cannot run as an ordinary user here, in one line; "" when it

@@ -1,0 +1,153 @@
+// Coverage-guided fuzzing of the LBM path: each input goes through the
+// tool's own loading path (our check and decoder, then the library's BMP
+// reader on the copy) as a file named .lbm. Built only on request
+// (-DSPRITECONV_FUZZ=ON with afl++'s compilers; fuzz/run lbm drives it).
+//
+// Most insertions and deletions break the length of the chunk they land in,
+// which our check refuses first. So the length of an input picks what is
+// mended before it is loaded: a length of 4n as it is; any other with the
+// FORM's length set to the file's and the last chunk's cut or stretched to
+// the end of the file. The seeds come in both kinds.
+//
+// Two faults that do not crash count as crashes (the harness aborts): an
+// LBM that our check accepts but whose copy the library refuses (the copy
+// is a plain BMP that it must always read), and anything written on
+// standard error.
+//
+// Under afl-fuzz it runs in persistent mode, many inputs per process. Built
+// without afl++, or given files as arguments, it loads each file once, so
+// that crashes can be replayed under a debugger or valgrind.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include "bytes.h"
+#include "images.h"
+#include "lbm_reader.h"
+#include "reader_limits.h"
+
+#ifndef __AFL_FUZZ_TESTCASE_LEN
+// Without afl++: one input from standard input.
+static unsigned char fuzzBuffer[1 << 20];
+static ssize_t fuzzLength;
+#define __AFL_FUZZ_INIT() void afl_unused()
+#define __AFL_FUZZ_TESTCASE_BUF fuzzBuffer
+#define __AFL_FUZZ_TESTCASE_LEN fuzzLength
+#define __AFL_INIT() (fuzzLength = read(0, fuzzBuffer, sizeof fuzzBuffer))
+#define __AFL_LOOP(n) (fuzzRuns++ == 0)
+static int fuzzRuns;
+#endif
+
+__AFL_FUZZ_INIT();
+
+namespace {
+
+bool writeInput(const std::string &path, const unsigned char *data, std::size_t size)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && written;
+}
+
+// Gives the FORM the file's length and makes the last chunk reach the end.
+void mendLengths(std::vector<unsigned char> &bytes)
+{
+    if (bytes.size() < 12)
+        return;
+    setBe32(bytes.data() + 4, static_cast<std::uint32_t>(bytes.size() - 8));
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::size_t data = at + 8, length = readBe32(bytes.data() + at + 4);
+        if (length >= bytes.size() - data || data + length + (length & 1) + 8 > bytes.size()) {
+            setBe32(bytes.data() + at + 4, static_cast<std::uint32_t>(bytes.size() - data));
+            return;
+        }
+        at = data + length + (length & 1);
+    }
+}
+
+void loadOnce(const std::string &path, const unsigned char *data, std::size_t size)
+{
+    static std::vector<unsigned char> mended;
+    if (size % 4 != 0) {
+        mended.assign(data, data + size);
+        mendLengths(mended);
+        data = mended.data();
+        size = mended.size();
+    }
+    if (!writeInput(path, data, size))
+        return;
+    std::vector<unsigned char> file(data, data + size), copy;
+    const bool accepted = size <= maxFileBytes && mendLbm(file, copy) == LbmRefusal::none;
+    struct stat before {}, after {};
+    fstat(2, &before);
+    RGB palette[PAL_SIZE];
+    fillWorkingPalette(palette);
+    BITMAP *picture = loadPicture(path, palette);
+    if (picture)
+        releasePicture(picture);
+    fstat(2, &after);
+    if (accepted != (picture != nullptr)) {
+        std::printf("%s\n", accepted ? "accepted by the check, refused by the library" : "loaded, but the check refuses it");
+        std::fflush(stdout);
+        std::abort();
+    }
+    if (after.st_size != before.st_size)
+        std::abort();
+}
+
+std::vector<unsigned char> readInput(const char *path)
+{
+    std::vector<unsigned char> bytes;
+    if (FILE *f = std::fopen(path, "rb")) {
+        unsigned char block[65536];
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            bytes.insert(bytes.end(), block, block + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!startImageLibrary())
+        return 1;
+    useWorkingDepth();
+    char folder[] = "/tmp/lbm_fuzz.XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    const std::string input = std::string(folder) + "/input.lbm";
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i) {
+            const std::vector<unsigned char> bytes = readInput(argv[i]);
+            loadOnce(input, bytes.data(), bytes.size());
+        }
+    } else {
+        // Standard error goes to a file of its own, so that its size tells.
+        char errors[] = "/tmp/lbm_fuzz_stderr.XXXXXX";
+        const int errorFile = mkstemp(errors);
+        if (errorFile < 0 || dup2(errorFile, 2) < 0)
+            return 1;
+        unlink(errors);
+        __AFL_INIT();
+        unsigned char *data = __AFL_FUZZ_TESTCASE_BUF;
+        while (__AFL_LOOP(10000)) {
+            const long length = __AFL_FUZZ_TESTCASE_LEN;
+            loadOnce(input, data, length < 0 ? 0 : static_cast<std::size_t>(length));
+        }
+    }
+    unlink(input.c_str());
+    rmdir(folder);
+    return 0;
+}

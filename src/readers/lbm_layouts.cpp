@@ -1,0 +1,177 @@
+#include "lbm_layouts.h"
+
+#include <cstring>
+
+namespace {
+
+const std::uint32_t extraHalfBriteMode = 0x80;  // CAMG bits
+const std::uint32_t holdAndModifyMode = 0x800;
+const unsigned maskPlane = 1;                   // masking: the one value that stores a plane
+const unsigned halfBriteBase = 32;              // the colours that the upper half repeats at half brightness
+
+// Eight pixels' bits of one plane spread to the low bit of eight bytes, the
+// leftmost pixel (the byte's high bit) in the lowest byte, so that a plane's
+// byte and shift give eight pixels at once.
+struct Spread {
+    std::uint64_t lanes[256];
+    Spread()
+    {
+        for (unsigned b = 0; b < 256; ++b) {
+            lanes[b] = 0;
+            for (unsigned i = 0; i < 8; ++i)
+                if (b & (0x80u >> i))
+                    lanes[b] |= std::uint64_t(1) << (8 * i);
+        }
+    }
+};
+
+const Spread spread;
+
+// Eight pixels' values gathered from count planes (the first giving bit 0)
+// at byte column c, one byte a pixel.
+std::uint64_t gather(const unsigned char *planes, std::size_t planeBytes, unsigned count, std::size_t c)
+{
+    std::uint64_t lanes = 0;
+    for (unsigned p = 0; p < count; ++p)
+        lanes |= spread.lanes[planes[p * planeBytes + c]] << p;
+    return lanes;
+}
+
+// Stores the first n of eight gathered pixels at out, step bytes apart.
+void scatter(std::uint64_t lanes, unsigned char *out, std::size_t n, std::size_t step)
+{
+    if (n == 8 && step == 1) {
+        // Spelled out, so that compilers merge them into one store.
+        out[0] = static_cast<unsigned char>(lanes);
+        out[1] = static_cast<unsigned char>(lanes >> 8);
+        out[2] = static_cast<unsigned char>(lanes >> 16);
+        out[3] = static_cast<unsigned char>(lanes >> 24);
+        out[4] = static_cast<unsigned char>(lanes >> 32);
+        out[5] = static_cast<unsigned char>(lanes >> 40);
+        out[6] = static_cast<unsigned char>(lanes >> 48);
+        out[7] = static_cast<unsigned char>(lanes >> 56);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        out[i * step] = static_cast<unsigned char>(lanes >> (8 * i));
+}
+
+unsigned holdAndModifyBits(const LbmPicture &p) { return p.planes - 2; }
+
+// Bits of the indices the palette holds colours for.
+unsigned indexBits(const LbmPicture &p)
+{
+    return lbmColours(p) == LbmColours::holdAndModify ? holdAndModifyBits(p) : p.planes;
+}
+
+} // namespace
+
+bool lbmLayoutRead(const LbmPicture &p)
+{
+    if (p.chunky)
+        return p.planes == 8;
+    return (p.planes >= 1 && p.planes <= 8) || p.planes == 24 || p.planes == 32;
+}
+
+LbmColours lbmColours(const LbmPicture &p)
+{
+    if (p.chunky)
+        return LbmColours::indexed;
+    if (p.planes > 8)
+        return LbmColours::deep;
+    // Two bits pick what a pixel does, so it takes at least one more to say it.
+    if ((p.viewModes & holdAndModifyMode) && p.planes >= 3)
+        return LbmColours::holdAndModify;
+    // A picture with no map is grey, whatever the mode: there are no colours to halve.
+    if ((p.viewModes & extraHalfBriteMode) && p.planes == 6 && p.cmap)
+        return LbmColours::extraHalfBrite;
+    return LbmColours::indexed;
+}
+
+bool lbmCopyIsTrueColour(const LbmPicture &p)
+{
+    const LbmColours c = lbmColours(p);
+    return c == LbmColours::holdAndModify || c == LbmColours::deep;
+}
+
+std::size_t lbmPlaneBytes(const LbmPicture &p) { return (std::size_t(p.width) + 15) / 16 * 2; }
+
+unsigned lbmStoredPlanes(const LbmPicture &p) { return p.planes + (p.masking == maskPlane ? 1 : 0); }
+
+void lbmCopyPalette(const LbmPicture &p, unsigned char out[768])
+{
+    std::memset(out, 0, 768);
+    if (lbmColours(p) == LbmColours::deep)
+        return;
+    const unsigned bits = indexBits(p);
+    const std::size_t entries = std::size_t(1) << bits;
+    if (!p.cmap) {
+        const unsigned top = static_cast<unsigned>(entries - 1);
+        for (unsigned i = 0; i < entries; ++i)
+            std::memset(out + 3 * i, static_cast<int>(top == 0 ? 0 : (i * 255 + top / 2) / top), 3);
+        return;
+    }
+    // A map longer than the indices reach is cut.
+    const std::size_t given = p.cmapEntries < entries ? p.cmapEntries : entries;
+    std::memcpy(out, p.cmap, 3 * given);
+    if (lbmColours(p) == LbmColours::extraHalfBrite) {
+        // The display shows halves there whatever the map holds, so the
+        // file's own entries 32 to 63 are not what its author saw.
+        for (unsigned i = 0; i < 3 * halfBriteBase; ++i)
+            out[3 * halfBriteBase + i] = static_cast<unsigned char>(out[i] >> 1);
+    }
+}
+
+void lbmRowIndices(const LbmPicture &p, const unsigned char *stored, unsigned char *out)
+{
+    const std::size_t planeBytes = lbmPlaneBytes(p), width = p.width;
+    for (std::size_t c = 0; c * 8 < width; ++c) {
+        const std::size_t n = width - c * 8 < 8 ? width - c * 8 : 8;
+        scatter(gather(stored, planeBytes, p.planes, c), out + c * 8, n, 1);
+    }
+}
+
+void lbmHoldAndModify(const LbmPicture &p, const unsigned char *indices, const unsigned char palette[768],
+                      unsigned char *out)
+{
+    const unsigned bits = holdAndModifyBits(p);
+    const unsigned valueMask = (1u << bits) - 1;
+    // A change replaces a channel's high bits and keeps the low bits of the
+    // pixel to its left, as the display does with 8-bit colour registers.
+    const unsigned keptMask = (1u << (8 - bits)) - 1;
+    unsigned char red = 0, green = 0, blue = 0;
+    for (std::size_t x = 0; x < p.width; ++x) {
+        const unsigned value = indices[x] & valueMask;
+        const unsigned high = value << (8 - bits);
+        switch (indices[x] >> bits) {
+        case 0:
+            red = palette[3 * value];
+            green = palette[3 * value + 1];
+            blue = palette[3 * value + 2];
+            break;
+        case 1:
+            blue = static_cast<unsigned char>(high | (blue & keptMask));
+            break;
+        case 2:
+            red = static_cast<unsigned char>(high | (red & keptMask));
+            break;
+        default:
+            green = static_cast<unsigned char>(high | (green & keptMask));
+            break;
+        }
+        out[3 * x] = blue;
+        out[3 * x + 1] = green;
+        out[3 * x + 2] = red;
+    }
+}
+
+void lbmDeepRow(const LbmPicture &p, const unsigned char *stored, unsigned char *out)
+{
+    const std::size_t planeBytes = lbmPlaneBytes(p), width = p.width;
+    for (std::size_t c = 0; c * 8 < width; ++c) {
+        const std::size_t n = width - c * 8 < 8 ? width - c * 8 : 8;
+        // Red, green, blue planes in that order; the copy's bytes are blue, green, red.
+        for (unsigned channel = 0; channel < 3; ++channel)
+            scatter(gather(stored + channel * 8 * planeBytes, planeBytes, 8, c), out + c * 24 + (2 - channel), n, 3);
+    }
+}

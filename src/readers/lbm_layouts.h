@@ -1,0 +1,64 @@
+// The LBM pixel layouts we read, and how each becomes the picture that the
+// library is handed: 8-bit indices with all 256 palette entries, or 24-bit
+// colours.
+//
+// Read: FORM ILBM of 1 to 8 bit planes (plane p gives bit p of the index),
+// with CAMG's display modes extra half-brite (6 planes: indices 32 to 63
+// are colours 0 to 31 at half brightness) and hold-and-modify (3 to 8
+// planes: the top two bits of a pixel pick a map colour or the channel of
+// the pixel to its left that the rest replaces); ILBM of 24 planes (8 each
+// of red, green and blue, least significant first) and 32 (8 more of alpha,
+// which no output keeps). FORM PBM: a byte a pixel, 8 planes.
+//
+// Index colours: a file's map entries where it has them, black for the rest
+// (never a colour from another file), grey levels over 0 to 255 when the
+// file has no map at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What the file says of its picture: BMHD, CMAP and CAMG as read.
+struct LbmPicture {
+    bool chunky = false;                  // FORM PBM: a byte a pixel; otherwise ILBM bit planes
+    unsigned width = 0, height = 0;       // pixels
+    unsigned planes = 0;                  // colour planes (bits of a pixel)
+    unsigned masking = 0;                 // 1: a mask plane follows each row's colour planes; 2: transparentColour is see-through
+    unsigned compression = 0;             // 0 none, 1 ByteRun1
+    unsigned transparentColour = 0;       // an index, meant only when masking is 2
+    std::uint32_t viewModes = 0;          // CAMG; 0 when the file has none
+    const unsigned char *cmap = nullptr;  // red, green, blue a map entry; null when the file has no CMAP
+    std::size_t cmapEntries = 0;
+};
+
+enum class LbmColours { indexed, extraHalfBrite, holdAndModify, deep };
+
+// True for the layouts listed above.
+bool lbmLayoutRead(const LbmPicture &p);
+
+LbmColours lbmColours(const LbmPicture &p);
+
+// True when the copy is 24-bit colours: hold-and-modify and deep pictures.
+bool lbmCopyIsTrueColour(const LbmPicture &p);
+
+// Bytes of one plane of one stored ILBM row: the width in whole 16-bit words.
+std::size_t lbmPlaneBytes(const LbmPicture &p);
+
+// Planes stored in each ILBM row: the colour planes and the mask plane.
+unsigned lbmStoredPlanes(const LbmPicture &p);
+
+// The palette of index pictures and of the colours hold-and-modify picks:
+// 256 entries of red, green and blue.
+void lbmCopyPalette(const LbmPicture &p, unsigned char out[768]);
+
+// One stored ILBM row (lbmStoredPlanes planes of lbmPlaneBytes bytes, plane
+// after plane) into width indices: the colour planes only.
+void lbmRowIndices(const LbmPicture &p, const unsigned char *stored, unsigned char *out);
+
+// One row of hold-and-modify indices into width colours of blue, green and
+// red bytes; the row starts from black.
+void lbmHoldAndModify(const LbmPicture &p, const unsigned char *indices, const unsigned char palette[768],
+                      unsigned char *out);
+
+// One stored row of a deep ILBM into width colours of blue, green and red bytes.
+void lbmDeepRow(const LbmPicture &p, const unsigned char *stored, unsigned char *out);

@@ -1,0 +1,262 @@
+#include "lbm_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bytes.h"
+#include "lbm_layouts.h"
+#include "reader_limits.h"
+
+namespace {
+
+const std::size_t chunkHeader = 8;  // four bytes of name, four of length (big-endian)
+const std::size_t formHeader = 12;  // "FORM", its length, its type
+const std::size_t bmhdSize = 20;
+const unsigned maskPlane = 1;
+const unsigned byteRun1 = 1;
+
+const std::size_t bmpHeaders = 14 + 40;
+const std::size_t bmpPalette = 256 * 4;
+
+bool named(const unsigned char *p, const char *id) { return std::memcmp(p, id, 4) == 0; }
+
+
+// The BODY's bytes, read a stored row (or a plane of one) at a time.
+struct Body {
+    const unsigned char *p, *end;
+    bool packed;
+};
+
+// Reads the next n stored bytes into out, or only steps over them when out
+// is null: bodyCut when the data ends first, runPastRow when a ByteRun1 run
+// crosses their end.
+LbmRefusal unpack(Body &b, unsigned char *out, std::size_t n)
+{
+    if (!b.packed) {
+        if (static_cast<std::size_t>(b.end - b.p) < n)
+            return LbmRefusal::bodyCut;
+        if (out)
+            std::memcpy(out, b.p, n);
+        b.p += n;
+        return LbmRefusal::none;
+    }
+    std::size_t done = 0;
+    while (done < n) {
+        if (b.p == b.end)
+            return LbmRefusal::bodyCut;
+        const unsigned code = *b.p++;
+        if (code == 128)  // no operation
+            continue;
+        const std::size_t k = code < 128 ? code + 1 : 257 - code;
+        if (k > n - done)
+            return LbmRefusal::runPastRow;
+        if (code < 128) {
+            if (static_cast<std::size_t>(b.end - b.p) < k)
+                return LbmRefusal::bodyCut;
+            if (out)
+                std::memcpy(out + done, b.p, k);
+            b.p += k;
+        } else {
+            if (b.p == b.end)
+                return LbmRefusal::bodyCut;
+            if (out)
+                std::memset(out + done, *b.p, k);
+            ++b.p;
+        }
+        done += k;
+    }
+    return LbmRefusal::none;
+}
+
+// A stored row: parts of partBytes each (an ILBM's planes, a PBM's one run of bytes).
+struct RowShape {
+    std::size_t parts, partBytes;
+};
+
+// Whether BODY holds every row of this shape, and left the bytes it holds
+// past them.
+LbmRefusal bodyHolds(Body b, const RowShape &row, std::size_t rows, std::size_t &left)
+{
+    for (std::size_t y = 0; y < rows; ++y)
+        for (std::size_t k = 0; k < row.parts; ++k)
+            if (const LbmRefusal r = unpack(b, nullptr, row.partBytes); r != LbmRefusal::none)
+                return r;
+    left = static_cast<std::size_t>(b.end - b.p);
+    return LbmRefusal::none;
+}
+
+// The stored row of a PBM: its width padded to an even count, to a multiple
+// of 16, or not at all, whichever leaves the fewest bytes of BODY over (the
+// first on a tie): none when BODY holds exactly the rows, one when a writer
+// added a byte. When none holds them, the even width says why.
+LbmRefusal pbmRowShape(const Body &body, const LbmPicture &p, RowShape &row)
+{
+    const std::size_t w = p.width;
+    const std::size_t paddings[] = {w + (w & 1), (w + 15) / 16 * 16, w};
+    LbmRefusal first = LbmRefusal::none;
+    bool found = false;
+    std::size_t fewest = 0;
+    for (std::size_t bytes : paddings) {
+        std::size_t left = 0;
+        const LbmRefusal r = bodyHolds(body, {1, bytes}, p.height, left);
+        if (first == LbmRefusal::none)
+            first = r;
+        if (r == LbmRefusal::none && (!found || left < fewest)) {
+            row = {1, bytes};
+            fewest = left;
+            found = true;
+        }
+    }
+    return found ? LbmRefusal::none : first;
+}
+
+// Sizes copy to a whole BMP of zeros but for its headers and palette; rows
+// of stride bytes start at the returned offset.
+std::size_t startBmp(const LbmPicture &p, bool trueColour, std::size_t stride, std::vector<unsigned char> &copy)
+{
+    // Under 200 MiB at the readers' limits: every size fits its 32-bit field.
+    const std::size_t offBits = bmpHeaders + (trueColour ? 0 : bmpPalette), pixels = stride * p.height;
+    const std::size_t size = offBits + pixels;
+    copy.assign(size, 0);
+    unsigned char *b = copy.data();
+    b[0] = 'B';
+    b[1] = 'M';
+    setLe32(b + 2, static_cast<std::uint32_t>(size));
+    setLe32(b + 10, static_cast<std::uint32_t>(offBits));
+    setLe32(b + 14, 40);
+    setLe32(b + 18, p.width);
+    setLe32(b + 22, p.height);
+    setLe16(b + 26, 1);
+    setLe16(b + 28, trueColour ? 24 : 8);
+    setLe32(b + 34, static_cast<std::uint32_t>(pixels));
+    setLe32(b + 46, trueColour ? 0 : 256);
+    if (!trueColour) {
+        unsigned char palette[768];
+        lbmCopyPalette(p, palette);
+        for (std::size_t i = 0; i < 256; ++i) {
+            b[bmpHeaders + 4 * i] = palette[3 * i + 2];
+            b[bmpHeaders + 4 * i + 1] = palette[3 * i + 1];
+            b[bmpHeaders + 4 * i + 2] = palette[3 * i];
+        }
+    }
+    return offBits;
+}
+
+LbmRefusal decodeBody(const LbmPicture &p, Body body, std::vector<unsigned char> &copy)
+{
+    // Checked before the copy is made: a header that claims a large picture
+    // over a few bytes must not cost its memory.
+    RowShape row{lbmStoredPlanes(p), lbmPlaneBytes(p)};
+    std::size_t left = 0;
+    const LbmRefusal held = p.chunky ? pbmRowShape(body, p, row) : bodyHolds(body, row, p.height, left);
+    if (held != LbmRefusal::none)
+        return held;
+
+    const bool trueColour = lbmCopyIsTrueColour(p);
+    const std::size_t stride = ((trueColour ? 3 : 1) * std::size_t(p.width) + 3) / 4 * 4;
+    const std::size_t start = startBmp(p, trueColour, stride, copy);
+    unsigned char palette[768];
+    lbmCopyPalette(p, palette);
+    const LbmColours colours = lbmColours(p);
+    std::vector<unsigned char> stored(row.parts * row.partBytes), indices(p.width);
+    for (std::size_t y = 0; y < p.height; ++y) {
+        for (std::size_t k = 0; k < row.parts; ++k)
+            unpack(body, stored.data() + k * row.partBytes, row.partBytes);
+        unsigned char *out = copy.data() + start + (p.height - 1 - y) * stride;
+        if (p.chunky)
+            std::memcpy(out, stored.data(), p.width);
+        else if (colours == LbmColours::deep)
+            lbmDeepRow(p, stored.data(), out);
+        else if (colours == LbmColours::holdAndModify) {
+            lbmRowIndices(p, stored.data(), indices.data());
+            lbmHoldAndModify(p, indices.data(), palette, out);
+        } else
+            lbmRowIndices(p, stored.data(), out);
+    }
+    return LbmRefusal::none;
+}
+
+void readBmhd(const unsigned char *d, LbmPicture &p)
+{
+    p.width = readBe16(d);
+    p.height = readBe16(d + 2);
+    p.planes = d[8];
+    p.masking = d[9];
+    p.compression = d[10];
+    p.transparentColour = readBe16(d + 12);
+}
+
+} // namespace
+
+const char *refusalName(LbmRefusal reason)
+{
+    switch (reason) {
+    case LbmRefusal::none: return "none";
+    case LbmRefusal::notLbm: return "notLbm";
+    case LbmRefusal::chunkLength: return "chunkLength";
+    case LbmRefusal::noHeader: return "noHeader";
+    case LbmRefusal::noBody: return "noBody";
+    case LbmRefusal::pictureSize: return "pictureSize";
+    case LbmRefusal::planes: return "planes";
+    case LbmRefusal::compression: return "compression";
+    case LbmRefusal::pbmMask: return "pbmMask";
+    case LbmRefusal::runPastRow: return "runPastRow";
+    case LbmRefusal::bodyCut: return "bodyCut";
+    }
+    return "?";
+}
+
+LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    const unsigned char *f = file.data();
+    if (file.size() < formHeader || !named(f, "FORM"))
+        return LbmRefusal::notLbm;
+    // Writers get the FORM's own length wrong (some count its header, some
+    // forget the last pad byte), so the file's end bounds it too; but every
+    // chunk must fit in what is left, so that a junk length is refused here,
+    // not read through.
+    const std::size_t formEnd = std::min<std::size_t>(chunkHeader + std::size_t(readBe32(f + 4)), file.size());
+    if (formEnd < formHeader)
+        return LbmRefusal::notLbm;
+    LbmPicture p;
+    if (named(f + 8, "PBM "))
+        p.chunky = true;
+    else if (!named(f + 8, "ILBM"))
+        return LbmRefusal::notLbm;
+
+    bool header = false;
+    for (std::size_t at = formHeader; formEnd - at >= chunkHeader;) {
+        const std::size_t data = at + chunkHeader, length = readBe32(f + at + 4);
+        if (length > formEnd - data)
+            return LbmRefusal::chunkLength;
+        const unsigned char *id = f + at;
+        if (named(id, "BODY")) {
+            if (!header)
+                return LbmRefusal::noHeader;
+            if (!pictureFits(p.width, p.height))
+                return LbmRefusal::pictureSize;
+            if (!lbmLayoutRead(p))
+                return LbmRefusal::planes;
+            if (p.compression > byteRun1)
+                return LbmRefusal::compression;
+            if (p.chunky && p.masking == maskPlane)
+                return LbmRefusal::pbmMask;
+            return decodeBody(p, {f + data, f + data + length, p.compression == byteRun1}, copy);
+        }
+        if (named(id, "BMHD") && length >= bmhdSize) {
+            readBmhd(f + data, p);
+            header = true;
+        } else if (named(id, "CMAP")) {
+            p.cmap = f + data;
+            p.cmapEntries = length / 3;
+        } else if (named(id, "CAMG") && length >= 4) {
+            p.viewModes = readBe32(f + data);
+        }
+        // The pad byte of an odd length may be missing from the last chunk.
+        const std::size_t next = data + length + (length & 1);
+        if (next > formEnd)
+            break;
+        at = next;
+    }
+    return LbmRefusal::noBody;
+}

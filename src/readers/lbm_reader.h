@@ -1,0 +1,48 @@
+// Checks an LBM held in memory and builds the copy that the library's BMP
+// decoder reads safely: an uncompressed bottom-up BMP with a 40-byte header,
+// of 8-bit indices with all 256 palette entries or of 24-bit colours
+// (lbm_layouts.h). The library's own LBM reader never sees the file.
+//
+// Reads one FORM ILBM or FORM PBM: BMHD, CMAP and CAMG in any order before
+// BODY, other chunks skipped, every chunk padded to an even length, chunks
+// after BODY ignored. BODY is uncompressed or ByteRun1, each plane of each
+// row packed on its own; an ILBM's mask plane is read past. A PBM's rows may
+// be padded to an even width (as its first writer saves them), to a
+// multiple of 16 pixels, or not at all: the one of these under which BODY
+// holds the rows with the fewest bytes over (exactly, in most files), the
+// first of them on a tie. Bytes after the picture's data are ignored.
+//
+// Refuses a file that is no FORM ILBM or PBM (other IFF forms and lists:
+// sound, text, animation), a chunk longer than what is left of its FORM or
+// of the file (a FORM longer than the file is read to the file's end), no
+// BMHD of 20 bytes before BODY, no BODY, a
+// picture size outside the readers' limits, a compression other than 0 and
+// 1, a plane count not read, a PBM with a mask plane (no reader knows where
+// it would lie), a ByteRun1 run that crosses the end of its row, and a BODY
+// that ends before the last row.
+#pragma once
+
+#include <vector>
+
+// Why a file is refused, in the order the checks run: the first that fails
+// names it. For the tests and the fuzzing harness; users see only that the
+// file cannot be loaded.
+enum class LbmRefusal {
+    none,         // accepted
+    notLbm,       // no FORM ILBM or FORM PBM at the start (another IFF form, a list, no IFF file)
+    chunkLength,  // a chunk longer than what is left of the FORM or the file
+    noHeader,     // BODY before any BMHD of 20 bytes
+    noBody,       // the FORM ends without a BODY
+    pictureSize,  // zero width or height, or outside the readers' limits
+    planes,       // a plane count not read (a PBM's other than 8)
+    compression,  // neither 0 (none) nor 1 (ByteRun1)
+    pbmMask,      // a PBM with a mask plane
+    runPastRow,   // a ByteRun1 run that crosses the end of its row
+    bodyCut,      // BODY ends before the last row
+};
+
+// The enumerator's name, for reports.
+const char *refusalName(LbmRefusal reason);
+
+// LbmRefusal::none, with copy holding a BMP of the picture, or why the file is refused.
+LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
