@@ -1,6 +1,6 @@
 # The Windows package: `cpack` from the Windows build folder makes
 # spriteconv-<version>-win64.zip holding spriteconv.exe, a short README.txt
-# for Windows users, the manual page as plain text, the developers'
+# for Windows users, the manual page as plain text, the
 # README.md, and the licences: ours and that of each library the .exe holds
 # (it links them statically). Every .txt in it has Windows line ends, so that
 # Notepad shows its lines.

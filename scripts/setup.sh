@@ -10,7 +10,8 @@
 # installed with apt-get, through sudo when not root; where that cannot be
 # done, one line says what is missing and which packages to install, and the
 # script exits with status 2. The build is silent when it succeeds: its output
-# goes to build/setup.log and is shown only when a step fails (status 2 too).
+# goes to build/setup.log, and the end of a step's is shown only when that
+# step fails (status 2 too).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,6 +27,9 @@ esac
 say() { echo "spriteconv setup: $*" >&2; }
 # shellcheck source=install_access.sh
 . "$root/scripts/install_access.sh"
+# shellcheck source=quietly.sh
+. "$root/scripts/quietly.sh"
+quiet_logs=$build
 
 have() { command -v "$1" >/dev/null 2>&1; }
 have_compiler() { have g++ || have c++; }
@@ -79,14 +83,6 @@ find_missing() {
   done
 }
 
-# Runs one step with its output in the log; on failure shows it and stops.
-quietly() {
-  if ! "$@" >>"$log" 2>&1; then
-    cat "$log" >&2
-    say "'$*' failed; its output is above and in build/setup.log"
-    exit 2
-  fi
-}
 
 find_missing
 if [ -n "$missing_what" ]; then
@@ -96,9 +92,9 @@ if [ -n "$missing_what" ]; then
   say "installing $missing_packages (apt-get's output goes to build/setup.log)"
   # Word splitting of the package list is wanted here.
   # shellcheck disable=SC2086
-  quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  quietly setup $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
   # shellcheck disable=SC2086
-  quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  quietly setup $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     -o DPkg::Lock::Timeout=120 $missing_packages
   find_missing
   if [ -n "$missing_what" ]; then
@@ -123,11 +119,11 @@ grep -qs '^SPRITECONV_TESTS:BOOL=OFF$' "$build/CMakeCache.txt" && configured_wit
 if [ ! -f "$build/CMakeCache.txt" ] || { [ "$with_tests" = yes ] && [ "$configured_without_tests" = yes ]; }; then
   tests=OFF
   { [ "$with_tests" = yes ] || have_gtest; } && tests=ON
-  quietly cmake -S "$root" -B "$build" -DSPRITECONV_WERROR=ON -DSPRITECONV_TESTS=$tests
+  quietly setup cmake -S "$root" -B "$build" -DSPRITECONV_WERROR=ON -DSPRITECONV_TESTS=$tests
 fi
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)}
 if [ "$with_tests" = yes ]; then
-  quietly cmake --build "$build" -j "$jobs"
+  quietly setup cmake --build "$build" -j "$jobs"
 else
-  quietly cmake --build "$build" -j "$jobs" --target spriteconv spriteconv_manpage spriteconv_changelog
+  quietly setup cmake --build "$build" -j "$jobs" --target spriteconv spriteconv_manpage spriteconv_changelog
 fi

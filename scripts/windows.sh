@@ -14,6 +14,9 @@
 # the libraries built from them and the Wine prefix between runs and
 # between clones (CI may keep that folder from one run to the next);
 # SPRITECONV_WINEPREFIX names another Wine prefix for the tests.
+#
+# A step that fails shows the end of its output and ends the script with
+# status 2, as scripts/setup.sh does; failing tests end it with ctest's.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -36,18 +39,13 @@ done
 say() { echo "windows.sh: $*" >&2; }
 # shellcheck source=install_access.sh
 . "$root/scripts/install_access.sh"
-# Runs a step with its output in a log, shown only when the step fails.
+# shellcheck source=quietly.sh
+. "$root/scripts/quietly.sh"
+# Each step's output in a log of its own, from this run only.
 logs=$out/logs
 mkdir -p "$logs"
-quietly() {
-  local log=$logs/$1.log
-  shift
-  if ! "$@" > "$log" 2>&1; then
-    tail -40 "$log" >&2
-    say "failed: $* (whole log: $log)"
-    exit 1
-  fi
-}
+rm -f "$logs"/*.log
+quiet_logs=$logs
 elapsed() { echo "$(( $(date +%s) - started ))s"; }
 started=$(date +%s)
 
@@ -136,7 +134,7 @@ fetch_sources() {
       tail -20 "$logs/source-fetch.log" >&2
       say "could not fetch $name ($package) with SHA-256 $sha"
       rm -rf "$work"
-      exit 1
+      exit 2
     fi
     mv "$work/download/$name" "$cache/$name"
   done
@@ -226,7 +224,7 @@ quietly build cmake --build "$out" -j "$jobs"
 (cd "$out" && quietly package cpack -G ZIP)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 zip=$out/spriteconv-$version-win64.zip
-[ -f "$zip" ] || { say "cpack made no $zip"; exit 1; }
+[ -f "$zip" ] || { say "cpack made no $zip"; exit 2; }
 say "built $out/spriteconv.exe and $zip ($(elapsed))"
 [ "$run_tests" -eq 1 ] || exit 0
 
@@ -246,10 +244,8 @@ fi
 host=$out/host
 quietly host-configure cmake -S "$root" -B "$host" -DSPRITECONV_WERROR=ON \
   -DSPRITECONV_WINDOWS_EXE="$out/spriteconv.exe" -DSPRITECONV_WINEPREFIX="$WINEPREFIX"
-# Only the programs the Windows tests run.
-quietly host-build cmake --build "$host" -j "$jobs" --target \
-  dialogue_test filelist_test damaged_frames_test other_formats_test windows_test \
-  outputs_test usage_test foreign_names_test png_test own_colours_test lbm_test transparency_test
+# Only the programs the Windows tests run (tests/CMakeLists.txt lists them).
+quietly host-build cmake --build "$host" -j "$jobs" --target windows_test_programs
 cd "$host"
 # One server for the whole run, started before the test programs start
 # their first .exe at once and kept between runs: a start of Wine that meets

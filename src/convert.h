@@ -10,4 +10,5 @@ enum class FrameResult { converted, missing, notWritten };
 
 // Writes the not-found or not-written message itself; a converted picture
 // writes nothing to the console.
-FrameResult convertPicture(RGB *palette, const std::string &first, const std::string &second, const std::string &output);
+FrameResult convertPicture(RGB *palette, const std::string &first, const std::string &second,
+                           const std::string &output);

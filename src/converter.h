@@ -17,10 +17,10 @@ FrameResult loadImage(RGB *palette, int number, std::string outputPath);
 
 // Runs the whole sequence from `start`. Returns false when a frame could not
 // be written (the message is already out); ends the process itself with
-// status -1 when the user refuses an overwrite.
+// exitFailed when the user refuses an overwrite.
 bool beginGenerate();
 
 // Converts the images named by argv[2..] from the prefix argv[1]. Returns
-// the exit status: 0, or -1 at the first name that cannot be loaded or
-// written.
+// the exit status: exitComplete, or exitFailed at the first name that cannot
+// be loaded or written.
 int convertFileList(int argc, char **argv);

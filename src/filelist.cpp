@@ -1,6 +1,7 @@
 // File-list conversion: each name after the prefix is loaded from prefix +
 // name (or prefix + name + ".bmp") and written to temp/<name>.bmp.
 #include "converter.h"
+#include "exit_status.h"
 #include "images.h"
 #include "platform.h"
 
@@ -14,7 +15,7 @@ int convertFileList(int argc, char **argv)
         loadname = argv[i];
         const std::string source = prefix + loadname;
         if (convertPicture(palette, source, source + ".bmp", "temp/" + loadname + ".bmp") != FrameResult::converted)
-            return -1;
+            return exitFailed;
     }
-    return 0;
+    return exitComplete;
 }

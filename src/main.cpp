@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "converter.h"
+#include "exit_status.h"
 #include "images.h"
 #include "platform.h"
 #include "usage.h"
@@ -33,23 +34,23 @@ int runDialogue()
     readNumber(start);
     if (!beginGenerate()) {
         pauseConsole();
-        return -1;
+        return exitFailed;
     }
     std::cout << completion;
     pauseConsole();
     // Frames converted behind a dialogue nobody could read are still a run
     // whose outcome was never reported.
-    return std::cout.flush() ? 0 : -1;
+    return std::cout.flush() ? exitComplete : exitFailed;
 }
 
 int run(int argc, char **argv)
 {
     prepareConsole();
     if (answeredRequest(argc, argv))
-        return std::cout.flush() ? 0 : -1;  // an answer nobody could read is a failure
+        return std::cout.flush() ? exitComplete : exitFailed;  // an answer nobody could read is a failure
     ignoreFileSizeSignal();
     if (!startImageLibrary())
-        return 1;
+        return exitNoLibrary;
     useWorkingDepth();
     if (argc > 1)
         return convertFileList(argc, argv);
@@ -65,7 +66,7 @@ int main(int argc, char **argv)
     } catch (...) {
         std::cout << failure;
         pauseConsole();
-        return -1;
+        return exitFailed;
     }
 }
 END_OF_MAIN()

@@ -1,9 +1,10 @@
 // The platform seam on Windows: files opened, renamed and removed through
 // Windows' wide calls and read and written through the C run-time's
 // descriptors in binary mode, its reading of names (dots and spaces,
-// colons, devices), the console's code pages and cmd.exe's pause. Windows has no unnamed files, no file size signal and no Unix
-// permissions to keep. Names are in the process code page: UTF-8 where the
-// program's manifest is honoured, the user's ANSI code page elsewhere.
+// colons, devices), the console's code pages and cmd.exe's pause. Windows
+// has no unnamed files, no file size signal and no Unix permissions to keep.
+// Names are in the process code page: UTF-8 where the program's manifest is
+// honoured, the user's ANSI code page elsewhere.
 #include "platform.h"
 
 #include <cerrno>

@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "converter.h"
+#include "exit_status.h"
 #include "images.h"
 #include "platform.h"
 
@@ -43,7 +44,7 @@ void askOverwrite(const std::string &outputPath)
     // An answer that cannot be read counts as 0: an existing output is never
     // replaced without a yes. This is the tool's one exit from deep inside.
     if (!readNumber(answer) || answer == 0)
-        std::exit(-1);
+        std::exit(exitFailed);
 }
 
 } // namespace

@@ -246,7 +246,8 @@ void copyRows(const Layout &l, const std::vector<unsigned char> &file, std::vect
 // layout as it is.
 unsigned repackedBitCount(const Layout &l)
 {
-    if (l.compression == os2_rle24 || l.bitCount == 64 || (l.compression == bi_bitfields && !libraryReadsMasks(l.bitCount, l.masks)))
+    if (l.compression == os2_rle24 || l.bitCount == 64 ||
+        (l.compression == bi_bitfields && !libraryReadsMasks(l.bitCount, l.masks)))
         return 24;
     return l.bitCount == 2 ? 4 : 0;
 }
@@ -353,10 +354,12 @@ BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned 
     }
 
     copy.clear();
-    copy.reserve(bmpFileHeaderSize + infoHeaderSize + 12 + paletteBytes + (rle ? cleanLength + rewritten.size() : rowBytes(l) * l.height));
+    copy.reserve(bmpFileHeaderSize + infoHeaderSize + 12 + paletteBytes +
+                 (rle ? cleanLength + rewritten.size() : rowBytes(l) * l.height));
     // The library reads exactly offBits - 54 bytes of palette before the
     // pixels, and for bit fields the three masks instead.
-    const std::uint32_t offBits = static_cast<std::uint32_t>(bmpFileHeaderSize + infoHeaderSize + (masks ? 12 : paletteBytes));
+    const std::uint32_t offBits =
+        static_cast<std::uint32_t>(bmpFileHeaderSize + infoHeaderSize + (masks ? 12 : paletteBytes));
 
     copy.push_back('B');
     copy.push_back('M');

@@ -23,7 +23,8 @@ struct LbmPicture {
     bool chunky = false;                  // FORM PBM: a byte a pixel; otherwise ILBM bit planes
     unsigned width = 0, height = 0;       // pixels
     unsigned planes = 0;                  // colour planes (bits of a pixel)
-    unsigned masking = 0;                 // 1: a mask plane follows each row's colour planes; 2: transparentColour is see-through
+    unsigned masking = 0;                 // 1: a mask plane follows each row's colour planes;
+                                          // 2: transparentColour is see-through
     unsigned compression = 0;             // 0 none, 1 ByteRun1
     unsigned transparentColour = 0;       // an index, meant only when masking is 2
     std::uint32_t viewModes = 0;          // CAMG; 0 when the file has none
