@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "in_process.h"
+#include "lbm_fixture.h"
 #include "other_fixture.h"
 #include "png_fixture.h"
 #include "texts.h"
@@ -435,6 +436,79 @@ void pcxCases(std::vector<ReaderVerdict> &t)
     t.push_back(loads("Pcx32ZeroAlphaEverywhere", "pcx", pcxRgba(std::vector<unsigned>(8, 0), 1), colourShown()));
 }
 
+// ---- LBM
+
+// The colours as an 8-plane ILBM's map, index i for pixel i, with masking
+// 1 (a mask plane: bit 0 where clear) or 2 (a transparent colour).
+LbmSpec ilbmOfColours(std::uint8_t masking, std::uint8_t compression)
+{
+    LbmSpec s;
+    s.width = width;
+    s.height = height;
+    s.planes = 8;
+    s.masking = masking;
+    s.compression = compression;
+    s.cmap = colour;
+    std::vector<std::uint8_t> indices, mask;
+    for (size_t i = 0; i < colour.size(); ++i) {
+        indices.push_back(static_cast<std::uint8_t>(i));
+        mask.push_back(clear[i] ? 0 : 1);
+    }
+    s.rows = ilbmRows(indices, width, height, 8, masking == 1 ? mask : std::vector<std::uint8_t>{});
+    return s;
+}
+
+// Map colours reach the working depth through 6 bits a channel.
+std::vector<Rgb> mapShown(const std::vector<Rgb> &colours, const std::vector<bool> &transparent)
+{
+    std::vector<Rgb> out;
+    for (size_t i = 0; i < colours.size(); ++i)
+        out.push_back(transparent[i] ? mask : paletteThrough16(colours[i]));
+    return out;
+}
+
+void lbmCases(std::vector<ReaderVerdict> &t)
+{
+    const std::vector<bool> none(8, false);
+    t.push_back(loads("LbmMaskPlane", "lbm", makeLbm(ilbmOfColours(1, 0)), mapShown(colour, clear)));
+    t.push_back(loads("LbmMaskPlaneByteRun1", "ilbm", makeLbm(ilbmOfColours(1, 1)), mapShown(colour, clear)));
+    LbmSpec zeroMask = ilbmOfColours(1, 0);
+    zeroMask.rows = ilbmRows(std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}, width, height, 8, std::vector<std::uint8_t>(8, 0));
+    t.push_back(loads("LbmMaskPlaneZeroEverywhere", "lbm", makeLbm(zeroMask), mapShown(colour, none)));
+
+    // The transparent colour: index 7, the hidden colour, here also at 0, 1 and 2.
+    LbmSpec keyed = ilbmOfColours(2, 1);
+    keyed.transparentColour = 7;
+    const std::vector<std::uint8_t> keyedIndices = {7, 7, 7, 3, 4, 5, 6, 7};
+    keyed.rows = ilbmRows(keyedIndices, width, height, 8);
+    const std::vector<Rgb> keyedColours = {colour[7], colour[7], colour[7], colour[3], colour[4], colour[5], colour[6], colour[7]};
+    t.push_back(loads("LbmTransparentColour", "lbm", makeLbm(keyed), mapShown(keyedColours, clear)));
+    LbmSpec unused = keyed;
+    unused.transparentColour = 200;
+    t.push_back(loads("LbmTransparentColourUnused", "lbm", makeLbm(unused), mapShown(keyedColours, none)));
+    LbmSpec pbm = keyed;
+    pbm.pbm = true;
+    pbm.rows = pbmRows(keyedIndices, width, height, width);
+    t.push_back(loads("LbmPbmTransparentColour", "lbm", makeLbm(pbm), mapShown(keyedColours, clear)));
+    // Hold-and-modify: pixels of that stored value, control bits and all
+    // (0x15 sets blue's top four bits to 5; 0x01 takes map colour 1).
+    LbmSpec ham = ilbmOfColours(2, 0);
+    ham.planes = 6;
+    ham.camg = 0x800;
+    ham.transparentColour = 1;
+    ham.rows = ilbmRows(std::vector<std::uint8_t>{1, 1, 1, 0, 0, 0x15, 0, 1}, width, height, 6);
+    const Rgb first = colour[0], second = colour[1], blue = {first.r, first.g, static_cast<std::uint8_t>(0x50 | (first.b & 0x0F))};
+    t.push_back(loads("LbmHoldAndModifyTransparentColour", "lbm", makeLbm(ham),
+                      shownWith({second, second, second, first, first, blue, first, second}, clear)));
+    LbmSpec deep = ilbmOfColours(2, 0);
+    deep.planes = 24;
+    deep.transparentColour = 0;
+    deep.rows = ilbmRows(deepValues({colour[0], {0, 0, 0}, colour[2], colour[3], colour[4], colour[5], colour[6], colour[7]}),
+                         width, height, 24);
+    t.push_back(loads("LbmDeepTransparentColourNotRead", "lbm", makeLbm(deep),
+                      shownWith({colour[0], {0, 0, 0}, colour[2], colour[3], colour[4], colour[5], colour[6], colour[7]}, none)));
+}
+
 std::vector<ReaderVerdict> cases()
 {
     std::vector<ReaderVerdict> t;
@@ -442,6 +516,7 @@ std::vector<ReaderVerdict> cases()
     tgaCases(t);
     bmpCases(t);
     pcxCases(t);
+    lbmCases(t);
     return t;
 }
 
