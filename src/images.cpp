@@ -76,7 +76,7 @@ struct Format {
 const Format formats[] = {
     {"bmp", {{accepts<mendBmp>, load_bmp_pf}, {accepts<mendBmpHoldingPng>, decodePng}}},
     {"tga", {{mendTga, load_tga_pf}}},
-    {"pcx", {{mendPcx, load_pcx_pf}}},
+    {"pcx", {{accepts<mendPcx>, load_pcx_pf}}},
     {"png", {{mendPngFile, decodePng}}},
     // Handed over as a BMP: the library's LBM reader overruns its buffers
     // even on valid files and reads only from a path. Games ship Deluxe

@@ -6,6 +6,7 @@
 
 #include "in_process.h"
 #include "other_fixture.h"
+#include "pcx_reader.h"
 #include "texts.h"
 #include "tool_run.h"
 
@@ -14,6 +15,10 @@ namespace {
 using FormatCase = ReaderVerdict;
 
 FormatCase refused(std::string name, std::string ext, Bytes file) { return refusedAs(std::move(name), std::move(ext), std::move(file)); }
+FormatCase refusedPcx(std::string name, PcxRefusal reason, Bytes file)
+{
+    return refusedFor(std::move(name), "pcx", std::move(file), mendPcx, reason);
+}
 FormatCase loads(std::string name, std::string ext, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
     return loadedAs(std::move(name), std::move(ext), std::move(file), w, h, std::move(pixels));
@@ -258,7 +263,7 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
                           s.lines = indexLines({1, 0, 1, 0, 1, 1}, 3, 1, 1);
                           return s;
                       }()), 3, 2, shown({grey(0), grey(255)}, {1, 0, 1, 0, 1, 1})));
-    t.push_back(refused("Pcx1BitLinesShorterThanWidth", "pcx", makePcx([&] { PcxSpec s = bits1; s.width = 17; return s; }())));
+    t.push_back(refusedPcx("Pcx1BitLinesShorterThanWidth", PcxRefusal::bytesPerLine, makePcx([&] { PcxSpec s = bits1; s.width = 17; return s; }())));
 
     // 1 bit in 2, 3 or 4 planes, plane p giving bit p of the index, and 2 or
     // 4-bit packed pixels: the header's 16 entries.
@@ -313,7 +318,7 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
         s.bits = static_cast<std::uint8_t>(bits);
         s.planes = static_cast<std::uint8_t>(planes);
         s.bytesPerLine = 8;
-        t.push_back(refused("Pcx" + std::to_string(bits) + "Bits" + std::to_string(planes) + "Planes", "pcx", makePcx(s)));
+        t.push_back(refusedPcx("Pcx" + std::to_string(bits) + "Bits" + std::to_string(planes) + "Planes", PcxRefusal::layout, makePcx(s)));
     }
 
     // Data that ends before the last row is cut, not padded: one writer
@@ -324,13 +329,13 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
     cut.planes = 3;
     cut.bytesPerLine = 2;
     cut.trailer = {0x33, 0, 0x66, 0, 0x33, 0, 0x66, 0};
-    t.push_back(refused("Pcx24EndsBeforeLastRow", "pcx", makePcx(cut)));
-    t.push_back(refused("Pcx24UncompressedEndsBeforeLastRow", "pcx", [&] {
+    t.push_back(refusedPcx("Pcx24EndsBeforeLastRow", PcxRefusal::dataCut, makePcx(cut)));
+    t.push_back(refusedPcx("Pcx24UncompressedEndsBeforeLastRow", PcxRefusal::dataCut, [&] {
                             Bytes f = makePcx(raw24);
                             f.pop_back();
                             return f;
                         }()));
-    t.push_back(refused("Pcx8RunCutByTheEnd", "pcx", [&] {
+    t.push_back(refusedPcx("Pcx8RunCutByTheEnd", PcxRefusal::dataCut, [&] {
                             PcxSpec s;
                             s.width = 4;
                             s.height = 1;
@@ -548,25 +553,25 @@ std::vector<FormatCase> cases()
     t.push_back(loads("Pcx8", "pcx", makePcx8(5, 3, pal, idx), 5, 3, shown(pal, idx)));
     t.push_back(loads("Pcx8WideLines", "pcx", makePcx8(5, 3, pal, idx, 8), 5, 3, shown(pal, idx)));
     t.push_back(loads("Pcx24", "pcx", makePcx24(3, 2, pic), 3, 2, picShown));
-    t.push_back(refused("PcxLinesShorterThanWidth", "pcx", makePcx8(5, 3, pal, idx, 4)));
-    t.push_back(refused("PcxHugeLines", "pcx", makePcx8(5, 3, pal, idx, 65535)));
+    t.push_back(refusedPcx("PcxLinesShorterThanWidth", PcxRefusal::bytesPerLine, makePcx8(5, 3, pal, idx, 4)));
+    t.push_back(refusedPcx("PcxHugeLines", PcxRefusal::bytesPerLine, makePcx8(5, 3, pal, idx, 65535)));
     Bytes wrap = makePcx8(5, 3, pal, idx);
     wrap[8] = wrap[9] = wrap[10] = wrap[11] = 0xFF;
     wrap[66] = wrap[67] = 0xFF;
-    t.push_back(refused("PcxSizeWraps", "pcx", wrap));
+    t.push_back(refusedPcx("PcxSizeWraps", PcxRefusal::pictureSize, wrap));
     Bytes backwards = makePcx8(5, 3, pal, idx);
     backwards[4] = 9;  // xmin past xmax
-    t.push_back(refused("PcxWindowBackwards", "pcx", backwards));
-    t.push_back(refused("PcxTooShort", "pcx", Bytes(100, 0)));
+    t.push_back(refusedPcx("PcxWindowBackwards", PcxRefusal::pictureSize, backwards));
+    t.push_back(refusedPcx("PcxTooShort", PcxRefusal::tooShort, Bytes(100, 0)));
     const Bytes pcx8 = makePcx8(5, 3, pal, idx);
-    t.push_back(refused("PcxHeaderOnly", "pcx", Bytes(pcx8.begin(), pcx8.begin() + 128)));
+    t.push_back(refusedPcx("PcxHeaderOnly", PcxRefusal::noPixelData, Bytes(pcx8.begin(), pcx8.begin() + 128)));
     Bytes overLimit(pcx8.begin(), pcx8.begin() + 129);
     overLimit[8] = 0xFE;  // xmax 65534
     overLimit[9] = 0xFF;
     overLimit[10] = 0x00;  // ymax 1024
     overLimit[11] = 0x04;
     overLimit[66] = overLimit[67] = 0xFF;  // 65535 bytes per line
-    t.push_back(refused("PcxPixelsJustOverLimit", "pcx", overLimit));
+    t.push_back(refusedPcx("PcxPixelsJustOverLimit", PcxRefusal::pictureSize, overLimit));
 
     pcxLayoutCases(t);
 
@@ -699,7 +704,7 @@ TEST(PcxWidestWindow, LoadsUpTo65535Pixels)
         s.bits = bits;
         s.headerPalette = {{0, 0, 0}, {255, 255, 255}};
         s.lines.assign(2, packedBits(std::vector<std::uint8_t>(65536, 1), bits));
-        rows.push_back(refused("Pcx" + std::to_string(bits) + "BitWidth65536", "pcx", makePcx(s)));
+        rows.push_back(refusedPcx("Pcx" + std::to_string(bits) + "BitWidth65536", PcxRefusal::pictureSize, makePcx(s)));
         s.width = 65535;
         s.lines.assign(2, packedBits(std::vector<std::uint8_t>(65535, 1), bits));
         rows.push_back(loads("Pcx" + std::to_string(bits) + "BitWidth65535", "pcx", makePcx(s), 65535, 2,
