@@ -75,7 +75,7 @@ struct Format {
 
 const Format formats[] = {
     {"bmp", {{accepts<mendBmp>, load_bmp_pf}, {accepts<mendBmpHoldingPng>, decodePng}}},
-    {"tga", {{mendTga, load_tga_pf}}},
+    {"tga", {{accepts<mendTga>, load_tga_pf}}},
     {"pcx", {{accepts<mendPcx>, load_pcx_pf}}},
     {"png", {{mendPngFile, decodePng}}},
     // Handed over as a BMP: the library's LBM reader overruns its buffers

@@ -7,6 +7,7 @@
 #include "in_process.h"
 #include "other_fixture.h"
 #include "pcx_reader.h"
+#include "tga_reader.h"
 #include "texts.h"
 #include "tool_run.h"
 
@@ -14,10 +15,13 @@ namespace {
 
 using FormatCase = ReaderVerdict;
 
-FormatCase refused(std::string name, std::string ext, Bytes file) { return refusedAs(std::move(name), std::move(ext), std::move(file)); }
 FormatCase refusedPcx(std::string name, PcxRefusal reason, Bytes file)
 {
     return refusedFor(std::move(name), "pcx", std::move(file), mendPcx, reason);
+}
+FormatCase refusedTga(std::string name, TgaRefusal reason, Bytes file)
+{
+    return refusedFor(std::move(name), "tga", std::move(file), mendTga, reason);
 }
 FormatCase loads(std::string name, std::string ext, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
@@ -84,7 +88,7 @@ void tgaLayoutCases(std::vector<FormatCase> &t, const TgaSpec &rgb, const TgaSpe
                       }), 9, 2, bwShown));
     t.push_back(loads("TgaGrey1BitShortIsBlack", "tga", tga(bw, [](TgaSpec &s) { s.data.resize(1); }), 9, 2,
                       shown({grey(0), grey(255)}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0})));
-    t.push_back(refused("TgaGrey1BitRle", "tga", tga(bw, [](TgaSpec &s) { s.imageType = 11; })));
+    t.push_back(refusedTga("TgaGrey1BitRle", TgaRefusal::pixelSize, tga(bw, [](TgaSpec &s) { s.imageType = 11; })));
 
     // Grey and alpha pairs: the alpha is dropped.
     TgaSpec la;
@@ -117,7 +121,7 @@ void tgaLayoutCases(std::vector<FormatCase> &t, const TgaSpec &rgb, const TgaSpe
                           s.map = {0, 255, 30, 60, 90, 120, 150, 180};
                       }), 4, 2, shown({grey(0), grey(255), grey(30), grey(60), grey(90), grey(120), grey(150), grey(180)},
                                       {1, 2, 3, 4, 5, 6, 7, 0})));
-    t.push_back(refused("TgaMapEntryBits12", "tga", tga(mapped, [](TgaSpec &s) { s.mapEntryBits = 12; })));
+    t.push_back(refusedTga("TgaMapEntryBits12", TgaRefusal::mapEntrySize, tga(mapped, [](TgaSpec &s) { s.mapEntryBits = 12; })));
 
     // A map whose first entry is index 3: entries red and blue are indices
     // 3 and 4, and indices the map gives no entry are black.
@@ -514,36 +518,36 @@ std::vector<FormatCase> cases()
                           s.mapLength = 300;
                           s.map.assign(300 * 3, 0x55);
                       }), 2, 1, redBlue));
-    t.push_back(refused("Tga24WithUnusedMapCutShort", "tga", tga(unusedMap, [](TgaSpec &s) {
+    t.push_back(refusedTga("Tga24WithUnusedMapCutShort", TgaRefusal::mapCut, tga(unusedMap, [](TgaSpec &s) {
                             s.map.resize(5);
                             s.data.clear();
                         })));
-    t.push_back(refused("Tga24WithUnusedMapOfEntryBits12", "tga", tga(unusedMap, [](TgaSpec &s) { s.mapEntryBits = 12; })));
+    t.push_back(refusedTga("Tga24WithUnusedMapOfEntryBits12", TgaRefusal::mapEntrySize, tga(unusedMap, [](TgaSpec &s) { s.mapEntryBits = 12; })));
 
-    t.push_back(refused("TgaMapOver256", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(refusedTga("TgaMapOver256", TgaRefusal::mapLength, tga(mapped, [](TgaSpec &s) {
                             s.mapLength = 300;
                             s.map.resize(300 * 3, 0);
                         })));
-    t.push_back(refused("TgaMapCutShort", "tga", tga(mapped, [](TgaSpec &s) { s.map.resize(5); s.data.clear(); })));
+    t.push_back(refusedTga("TgaMapCutShort", TgaRefusal::mapCut, tga(mapped, [](TgaSpec &s) { s.map.resize(5); s.data.clear(); })));
     // The ID comes before the map: a map cut short behind a long ID is cut
     // short all the same, though the file holds more bytes than the map.
-    t.push_back(refused("TgaIdAndMapCutShort", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(refusedTga("TgaIdAndMapCutShort", TgaRefusal::mapCut, tga(mapped, [](TgaSpec &s) {
                             s.id = std::string(40, 'i');
                             s.map.resize(s.map.size() - 10);
                             s.data.clear();
                         })));
-    t.push_back(refused("TgaWidthZeroRle", "tga", tga(rgb, [](TgaSpec &s) { s.width = 0; s.imageType = 10; })));
-    t.push_back(refused("TgaHeightZero", "tga", tga(rgb, [](TgaSpec &s) { s.height = 0; })));
-    t.push_back(refused("TgaSizeWraps", "tga", tga(rgb, [](TgaSpec &s) { s.width = 32768; s.height = 32768; s.bits = 32; })));
+    t.push_back(refusedTga("TgaWidthZeroRle", TgaRefusal::pictureSize, tga(rgb, [](TgaSpec &s) { s.width = 0; s.imageType = 10; })));
+    t.push_back(refusedTga("TgaHeightZero", TgaRefusal::pictureSize, tga(rgb, [](TgaSpec &s) { s.height = 0; })));
+    t.push_back(refusedTga("TgaSizeWraps", TgaRefusal::pictureSize, tga(rgb, [](TgaSpec &s) { s.width = 32768; s.height = 32768; s.bits = 32; })));
     for (std::uint8_t type : {0, 4, 5, 8, 12, 32, 33})
-        t.push_back(refused("TgaImageType" + std::to_string(type), "tga", tga(rgb, [&](TgaSpec &s) { s.imageType = type; })));
-    t.push_back(refused("TgaMapType2", "tga", tga(mapped, [](TgaSpec &s) { s.mapType = 2; })));
-    t.push_back(refused("TgaMappedAt16Bits", "tga", tga(mapped, [](TgaSpec &s) { s.bits = 16; })));
-    t.push_back(refused("TgaTrueColourAt8Bits", "tga", tga(rgb, [](TgaSpec &s) { s.bits = 8; })));
-    t.push_back(refused("TgaTooShort", "tga", Bytes(10, 0)));
-    t.push_back(refused("TgaNoPixelData", "tga", tga(rgb, [](TgaSpec &s) { s.data.clear(); })));
-    t.push_back(refused("TgaMappedNoPixelData", "tga", tga(mapped, [](TgaSpec &s) { s.data.clear(); })));
-    t.push_back(refused("TgaPixelsJustOverLimit", "tga", tga(mapped, [](TgaSpec &s) {
+        t.push_back(refusedTga("TgaImageType" + std::to_string(type), TgaRefusal::imageType, tga(rgb, [&](TgaSpec &s) { s.imageType = type; })));
+    t.push_back(refusedTga("TgaMapType2", TgaRefusal::mapType, tga(mapped, [](TgaSpec &s) { s.mapType = 2; })));
+    t.push_back(refusedTga("TgaMappedAt16Bits", TgaRefusal::pixelSize, tga(mapped, [](TgaSpec &s) { s.bits = 16; })));
+    t.push_back(refusedTga("TgaTrueColourAt8Bits", TgaRefusal::pixelSize, tga(rgb, [](TgaSpec &s) { s.bits = 8; })));
+    t.push_back(refusedTga("TgaTooShort", TgaRefusal::tooShort, Bytes(10, 0)));
+    t.push_back(refusedTga("TgaNoPixelData", TgaRefusal::noPixelData, tga(rgb, [](TgaSpec &s) { s.data.clear(); })));
+    t.push_back(refusedTga("TgaMappedNoPixelData", TgaRefusal::noPixelData, tga(mapped, [](TgaSpec &s) { s.data.clear(); })));
+    t.push_back(refusedTga("TgaPixelsJustOverLimit", TgaRefusal::pictureSize, tga(mapped, [](TgaSpec &s) {
                             s.width = 1025;
                             s.height = 65535;
                             s.data.resize(1);
