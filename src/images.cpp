@@ -25,17 +25,10 @@ struct Reader {
     Decoder decode;
 };
 
-// A PNG's alpha is found by the add-on, not by our check: the check never
-// unfilters the image data.
-bool mendPngFile(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &)
-{
-    return mendPng(file, copy);
-}
-
 // A check as the table takes it: true when it accepts the file. The reason
 // of a refusal is for the tests; users get the not-found line. A check that
-// reads no alpha (a PNG's is the add-on's to find) is not handed where to
-// note it.
+// reads no alpha is not handed where to note it: a PNG's is the add-on's to
+// find, as our check never unfilters the image data.
 template <auto check>
 bool accepts(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
@@ -77,7 +70,7 @@ const Format formats[] = {
     {"bmp", {{accepts<mendBmp>, load_bmp_pf}, {accepts<mendBmpHoldingPng>, decodePng}}},
     {"tga", {{accepts<mendTga>, load_tga_pf}}},
     {"pcx", {{accepts<mendPcx>, load_pcx_pf}}},
-    {"png", {{mendPngFile, decodePng}}},
+    {"png", {{accepts<mendPng>, decodePng}}},
     // Handed over as a BMP: the library's LBM reader overruns its buffers
     // even on valid files and reads only from a path. Games ship Deluxe
     // Paint pictures under all three names.
