@@ -198,7 +198,15 @@ bool renameOver(const std::string &from, const std::string &to)
 
 bool removeFile(const std::string &path) { return DeleteFileW(wideName(path).c_str()) != 0; }
 
-void makeFolder(const std::string &path) { CreateDirectoryW(wideName(path).c_str(), nullptr); }
+void makeFolder(const std::string &path)
+{
+    // Windows drops the trailing spaces of the last name it is given but
+    // keeps those of a folder between others: "temp/b " would be made as
+    // "temp/b", a folder the output written through "temp/b /" never uses.
+    if (!path.empty() && path.back() == ' ')
+        return;
+    CreateDirectoryW(wideName(path).c_str(), nullptr);
+}
 
 } // namespace os
 

@@ -134,6 +134,21 @@ TEST_F(Windows, NamesThatStayInTempAreWrittenThere)
     EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{". a", "jump.bmp", "sub", "walk.bmp"}));
 }
 
+TEST_F(Windows, FolderEndingInASpaceIsNotMadeAsAnotherFolder)
+{
+    // Windows drops the trailing space of the last name it is given, so
+    // making "temp/b " would make "temp/b", which the output, written
+    // through "b " as a folder between others, never uses.
+    for (const std::string name : {"b /walk", "b /c/walk"}) {
+        TempDir dir;
+        writeFile(dir / ("src/" + name + ".bmp"), solid({10, 20, 30}));
+        const RunResult r = runTool(dir.path(), {"src/", name}, "");
+        EXPECT_EQ(r.out, nl(notWritten("temp/" + name + ".bmp"))) << name;
+        EXPECT_EQ(r.status, 255) << name;
+        EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{}) << name;
+    }
+}
+
 TEST_F(Windows, AnswersTypedWithWindowsLineEndsReadAsTheyDoElsewhere)
 {
     // Standard input is in text mode: a file of answers saved by a Windows
