@@ -200,10 +200,14 @@ bool removeFile(const std::string &path) { return DeleteFileW(wideName(path).c_s
 
 void makeFolder(const std::string &path)
 {
-    // Windows drops the trailing spaces of the last name it is given but
-    // keeps those of a folder between others: "temp/b " would be made as
-    // "temp/b", a folder the output written through "temp/b /" never uses.
-    if (!path.empty() && path.back() == ' ')
+    // Windows drops every trailing dot and space of the last name it is
+    // given, but only one trailing dot of a folder between others. Where
+    // the two differ ("b ", "b .", "c.."), the folder made ("b", "c") would
+    // not be the one that the output is written through.
+    std::string::size_type end = path.size();
+    if (end > 0 && path[end - 1] == '.')
+        --end;
+    if (end > 0 && (path[end - 1] == '.' || path[end - 1] == ' '))
         return;
     CreateDirectoryW(wideName(path).c_str(), nullptr);
 }

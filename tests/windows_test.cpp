@@ -134,18 +134,23 @@ TEST_F(Windows, NamesThatStayInTempAreWrittenThere)
     EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{". a", "jump.bmp", "sub", "walk.bmp"}));
 }
 
-TEST_F(Windows, FolderEndingInASpaceIsNotMadeAsAnotherFolder)
+TEST_F(Windows, FolderThatWindowsWouldMakeUnderAnotherNameIsNotMade)
 {
-    // Windows drops the trailing space of the last name it is given, so
-    // making "temp/b " would make "temp/b", which the output, written
-    // through "b " as a folder between others, never uses.
-    for (const std::string name : {"b /walk", "b /c/walk"}) {
+    // Windows drops every trailing dot and space of the last name it is
+    // given, but only one trailing dot of a folder between others: making
+    // "temp/b " would make "temp/b", which the output, written through
+    // "b ", never uses. Each source is where Windows reads its name.
+    struct Case {
+        std::string name, source;
+    };
+    for (const Case &c : {Case{"b /walk", "b /walk"}, Case{"b /c/walk", "b /c/walk"}, Case{"b ./walk", "b /walk"},
+                          Case{"c../walk", "c./walk"}}) {
         TempDir dir;
-        writeFile(dir / ("src/" + name + ".bmp"), solid({10, 20, 30}));
-        const RunResult r = runTool(dir.path(), {"src/", name}, "");
-        EXPECT_EQ(r.out, nl(notWritten("temp/" + name + ".bmp"))) << name;
-        EXPECT_EQ(r.status, 255) << name;
-        EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{}) << name;
+        writeFile(dir / ("src/" + c.source + ".bmp"), solid({10, 20, 30}));
+        const RunResult r = runTool(dir.path(), {"src/", c.name}, "");
+        EXPECT_EQ(r.out, nl(notWritten("temp/" + c.name + ".bmp"))) << c.name;
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{}) << c.name;
     }
 }
 
