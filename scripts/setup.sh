@@ -35,6 +35,7 @@ have() { command -v "$1" >/dev/null 2>&1; }
 have_compiler() { have g++ || have c++; }
 have_allegro() { have pkg-config && pkg-config --exists allegro; }
 have_loadpng() { have pkg-config && pkg-config --exists loadpng libpng zlib; }
+have_libdeflate() { have pkg-config && pkg-config --exists libdeflate; }
 have_gtest() {
   local f
   for f in /usr/include/gtest/gtest.h /usr/local/include/gtest/gtest.h \
@@ -53,6 +54,7 @@ build_needs=(
   "have pkg-config|pkg-config|pkg-config"
   "have_allegro|Allegro 4 (pkg-config allegro)|liballegro4-dev"
   "have_loadpng|its PNG add-on (pkg-config loadpng libpng zlib)|libloadpng4-dev libpng-dev"
+  "have_libdeflate|libdeflate (pkg-config libdeflate)|libdeflate-dev"
   "have gzip|gzip|gzip"
 )
 test_needs=(

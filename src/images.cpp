@@ -50,8 +50,8 @@ struct Format {
 
 const Format formats[] = {
     {"bmp", {{accepts<mendBmp>, load_bmp_pf}, {accepts<mendBmpHoldingPng>, decodePng}}},
-    {"tga", {{mendTga, load_tga_pf}}},
-    {"pcx", {{mendPcx, load_pcx_pf}}},
+    {"tga", {{accepts<mendTga>, load_tga_pf}}},
+    {"pcx", {{accepts<mendPcx>, load_pcx_pf}}},
     {"png", {{mendPng, decodePng}}},
     // Handed over as a BMP: the library's LBM reader overruns its buffers
     // even on valid files and reads only from a path. Games ship Deluxe

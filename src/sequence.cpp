@@ -4,8 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
-#include <locale>
-#include <sstream>
+#include <string>
 
 #include "console.h"
 #include "converter.h"
@@ -15,13 +14,8 @@
 
 namespace {
 
-std::string frameText(int number)
-{
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << number;
-    return text.str();
-}
+// Plain digits, never grouped, whatever the locale.
+std::string frameText(int number) { return std::to_string(number); }
 
 bool outputExists(const std::string &outputPath, RGB *palette)
 {

@@ -6,6 +6,8 @@
 
 #include "in_process.h"
 #include "other_fixture.h"
+#include "pcx_reader.h"
+#include "tga_reader.h"
 #include "texts.h"
 #include "tool_run.h"
 
@@ -13,7 +15,14 @@ namespace {
 
 using FormatCase = ReaderVerdict;
 
-FormatCase refused(std::string name, std::string ext, Bytes file) { return refusedAs(std::move(name), std::move(ext), std::move(file)); }
+FormatCase refusedPcx(std::string name, PcxRefusal reason, Bytes file)
+{
+    return refusedFor(std::move(name), "pcx", std::move(file), mendPcx, reason);
+}
+FormatCase refusedTga(std::string name, TgaRefusal reason, Bytes file)
+{
+    return refusedFor(std::move(name), "tga", std::move(file), mendTga, reason);
+}
 FormatCase loads(std::string name, std::string ext, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
     return loadedAs(std::move(name), std::move(ext), std::move(file), w, h, std::move(pixels));
@@ -79,7 +88,7 @@ void tgaLayoutCases(std::vector<FormatCase> &t, const TgaSpec &rgb, const TgaSpe
                       }), 9, 2, bwShown));
     t.push_back(loads("TgaGrey1BitShortIsBlack", "tga", tga(bw, [](TgaSpec &s) { s.data.resize(1); }), 9, 2,
                       shown({grey(0), grey(255)}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0})));
-    t.push_back(refused("TgaGrey1BitRle", "tga", tga(bw, [](TgaSpec &s) { s.imageType = 11; })));
+    t.push_back(refusedTga("TgaGrey1BitRle", TgaRefusal::pixelSize, tga(bw, [](TgaSpec &s) { s.imageType = 11; })));
 
     // Grey and alpha pairs: the alpha is dropped.
     TgaSpec la;
@@ -112,7 +121,7 @@ void tgaLayoutCases(std::vector<FormatCase> &t, const TgaSpec &rgb, const TgaSpe
                           s.map = {0, 255, 30, 60, 90, 120, 150, 180};
                       }), 4, 2, shown({grey(0), grey(255), grey(30), grey(60), grey(90), grey(120), grey(150), grey(180)},
                                       {1, 2, 3, 4, 5, 6, 7, 0})));
-    t.push_back(refused("TgaMapEntryBits12", "tga", tga(mapped, [](TgaSpec &s) { s.mapEntryBits = 12; })));
+    t.push_back(refusedTga("TgaMapEntryBits12", TgaRefusal::mapEntrySize, tga(mapped, [](TgaSpec &s) { s.mapEntryBits = 12; })));
 
     // A map whose first entry is index 3: entries red and blue are indices
     // 3 and 4, and indices the map gives no entry are black.
@@ -256,7 +265,7 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
                           s.lines = indexLines({1, 0, 1, 0, 1, 1}, 3, 1, 1);
                           return s;
                       }()), 3, 2, shown({grey(0), grey(255)}, {1, 0, 1, 0, 1, 1})));
-    t.push_back(refused("Pcx1BitLinesShorterThanWidth", "pcx", makePcx([&] { PcxSpec s = bits1; s.width = 17; return s; }())));
+    t.push_back(refusedPcx("Pcx1BitLinesShorterThanWidth", PcxRefusal::bytesPerLine, makePcx([&] { PcxSpec s = bits1; s.width = 17; return s; }())));
 
     // 1 bit in 2, 3 or 4 planes, plane p giving bit p of the index, and 2 or
     // 4-bit packed pixels: the header's 16 entries.
@@ -311,7 +320,7 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
         s.bits = static_cast<std::uint8_t>(bits);
         s.planes = static_cast<std::uint8_t>(planes);
         s.bytesPerLine = 8;
-        t.push_back(refused("Pcx" + std::to_string(bits) + "Bits" + std::to_string(planes) + "Planes", "pcx", makePcx(s)));
+        t.push_back(refusedPcx("Pcx" + std::to_string(bits) + "Bits" + std::to_string(planes) + "Planes", PcxRefusal::layout, makePcx(s)));
     }
 
     // Data that ends before the last row is cut, not padded: one writer
@@ -322,13 +331,13 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
     cut.planes = 3;
     cut.bytesPerLine = 2;
     cut.trailer = {0x33, 0, 0x66, 0, 0x33, 0, 0x66, 0};
-    t.push_back(refused("Pcx24EndsBeforeLastRow", "pcx", makePcx(cut)));
-    t.push_back(refused("Pcx24UncompressedEndsBeforeLastRow", "pcx", [&] {
+    t.push_back(refusedPcx("Pcx24EndsBeforeLastRow", PcxRefusal::dataCut, makePcx(cut)));
+    t.push_back(refusedPcx("Pcx24UncompressedEndsBeforeLastRow", PcxRefusal::dataCut, [&] {
                             Bytes f = makePcx(raw24);
                             f.pop_back();
                             return f;
                         }()));
-    t.push_back(refused("Pcx8RunCutByTheEnd", "pcx", [&] {
+    t.push_back(refusedPcx("Pcx8RunCutByTheEnd", PcxRefusal::dataCut, [&] {
                             PcxSpec s;
                             s.width = 4;
                             s.height = 1;
@@ -507,36 +516,36 @@ std::vector<FormatCase> cases()
                           s.mapLength = 300;
                           s.map.assign(300 * 3, 0x55);
                       }), 2, 1, redBlue));
-    t.push_back(refused("Tga24WithUnusedMapCutShort", "tga", tga(unusedMap, [](TgaSpec &s) {
+    t.push_back(refusedTga("Tga24WithUnusedMapCutShort", TgaRefusal::mapCut, tga(unusedMap, [](TgaSpec &s) {
                             s.map.resize(5);
                             s.data.clear();
                         })));
-    t.push_back(refused("Tga24WithUnusedMapOfEntryBits12", "tga", tga(unusedMap, [](TgaSpec &s) { s.mapEntryBits = 12; })));
+    t.push_back(refusedTga("Tga24WithUnusedMapOfEntryBits12", TgaRefusal::mapEntrySize, tga(unusedMap, [](TgaSpec &s) { s.mapEntryBits = 12; })));
 
-    t.push_back(refused("TgaMapOver256", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(refusedTga("TgaMapOver256", TgaRefusal::mapLength, tga(mapped, [](TgaSpec &s) {
                             s.mapLength = 300;
                             s.map.resize(300 * 3, 0);
                         })));
-    t.push_back(refused("TgaMapCutShort", "tga", tga(mapped, [](TgaSpec &s) { s.map.resize(5); s.data.clear(); })));
+    t.push_back(refusedTga("TgaMapCutShort", TgaRefusal::mapCut, tga(mapped, [](TgaSpec &s) { s.map.resize(5); s.data.clear(); })));
     // The ID comes before the map: a map cut short behind a long ID is cut
     // short all the same, though the file holds more bytes than the map.
-    t.push_back(refused("TgaIdAndMapCutShort", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(refusedTga("TgaIdAndMapCutShort", TgaRefusal::mapCut, tga(mapped, [](TgaSpec &s) {
                             s.id = std::string(40, 'i');
                             s.map.resize(s.map.size() - 10);
                             s.data.clear();
                         })));
-    t.push_back(refused("TgaWidthZeroRle", "tga", tga(rgb, [](TgaSpec &s) { s.width = 0; s.imageType = 10; })));
-    t.push_back(refused("TgaHeightZero", "tga", tga(rgb, [](TgaSpec &s) { s.height = 0; })));
-    t.push_back(refused("TgaSizeWraps", "tga", tga(rgb, [](TgaSpec &s) { s.width = 32768; s.height = 32768; s.bits = 32; })));
+    t.push_back(refusedTga("TgaWidthZeroRle", TgaRefusal::pictureSize, tga(rgb, [](TgaSpec &s) { s.width = 0; s.imageType = 10; })));
+    t.push_back(refusedTga("TgaHeightZero", TgaRefusal::pictureSize, tga(rgb, [](TgaSpec &s) { s.height = 0; })));
+    t.push_back(refusedTga("TgaSizeWraps", TgaRefusal::pictureSize, tga(rgb, [](TgaSpec &s) { s.width = 32768; s.height = 32768; s.bits = 32; })));
     for (std::uint8_t type : {0, 4, 5, 8, 12, 32, 33})
-        t.push_back(refused("TgaImageType" + std::to_string(type), "tga", tga(rgb, [&](TgaSpec &s) { s.imageType = type; })));
-    t.push_back(refused("TgaMapType2", "tga", tga(mapped, [](TgaSpec &s) { s.mapType = 2; })));
-    t.push_back(refused("TgaMappedAt16Bits", "tga", tga(mapped, [](TgaSpec &s) { s.bits = 16; })));
-    t.push_back(refused("TgaTrueColourAt8Bits", "tga", tga(rgb, [](TgaSpec &s) { s.bits = 8; })));
-    t.push_back(refused("TgaTooShort", "tga", Bytes(10, 0)));
-    t.push_back(refused("TgaNoPixelData", "tga", tga(rgb, [](TgaSpec &s) { s.data.clear(); })));
-    t.push_back(refused("TgaMappedNoPixelData", "tga", tga(mapped, [](TgaSpec &s) { s.data.clear(); })));
-    t.push_back(refused("TgaPixelsJustOverLimit", "tga", tga(mapped, [](TgaSpec &s) {
+        t.push_back(refusedTga("TgaImageType" + std::to_string(type), TgaRefusal::imageType, tga(rgb, [&](TgaSpec &s) { s.imageType = type; })));
+    t.push_back(refusedTga("TgaMapType2", TgaRefusal::mapType, tga(mapped, [](TgaSpec &s) { s.mapType = 2; })));
+    t.push_back(refusedTga("TgaMappedAt16Bits", TgaRefusal::pixelSize, tga(mapped, [](TgaSpec &s) { s.bits = 16; })));
+    t.push_back(refusedTga("TgaTrueColourAt8Bits", TgaRefusal::pixelSize, tga(rgb, [](TgaSpec &s) { s.bits = 8; })));
+    t.push_back(refusedTga("TgaTooShort", TgaRefusal::tooShort, Bytes(10, 0)));
+    t.push_back(refusedTga("TgaNoPixelData", TgaRefusal::noPixelData, tga(rgb, [](TgaSpec &s) { s.data.clear(); })));
+    t.push_back(refusedTga("TgaMappedNoPixelData", TgaRefusal::noPixelData, tga(mapped, [](TgaSpec &s) { s.data.clear(); })));
+    t.push_back(refusedTga("TgaPixelsJustOverLimit", TgaRefusal::pictureSize, tga(mapped, [](TgaSpec &s) {
                             s.width = 1025;
                             s.height = 65535;
                             s.data.resize(1);
@@ -546,25 +555,25 @@ std::vector<FormatCase> cases()
     t.push_back(loads("Pcx8", "pcx", makePcx8(5, 3, pal, idx), 5, 3, shown(pal, idx)));
     t.push_back(loads("Pcx8WideLines", "pcx", makePcx8(5, 3, pal, idx, 8), 5, 3, shown(pal, idx)));
     t.push_back(loads("Pcx24", "pcx", makePcx24(3, 2, pic), 3, 2, picShown));
-    t.push_back(refused("PcxLinesShorterThanWidth", "pcx", makePcx8(5, 3, pal, idx, 4)));
-    t.push_back(refused("PcxHugeLines", "pcx", makePcx8(5, 3, pal, idx, 65535)));
+    t.push_back(refusedPcx("PcxLinesShorterThanWidth", PcxRefusal::bytesPerLine, makePcx8(5, 3, pal, idx, 4)));
+    t.push_back(refusedPcx("PcxHugeLines", PcxRefusal::bytesPerLine, makePcx8(5, 3, pal, idx, 65535)));
     Bytes wrap = makePcx8(5, 3, pal, idx);
     wrap[8] = wrap[9] = wrap[10] = wrap[11] = 0xFF;
     wrap[66] = wrap[67] = 0xFF;
-    t.push_back(refused("PcxSizeWraps", "pcx", wrap));
+    t.push_back(refusedPcx("PcxSizeWraps", PcxRefusal::pictureSize, wrap));
     Bytes backwards = makePcx8(5, 3, pal, idx);
     backwards[4] = 9;  // xmin past xmax
-    t.push_back(refused("PcxWindowBackwards", "pcx", backwards));
-    t.push_back(refused("PcxTooShort", "pcx", Bytes(100, 0)));
+    t.push_back(refusedPcx("PcxWindowBackwards", PcxRefusal::pictureSize, backwards));
+    t.push_back(refusedPcx("PcxTooShort", PcxRefusal::tooShort, Bytes(100, 0)));
     const Bytes pcx8 = makePcx8(5, 3, pal, idx);
-    t.push_back(refused("PcxHeaderOnly", "pcx", Bytes(pcx8.begin(), pcx8.begin() + 128)));
+    t.push_back(refusedPcx("PcxHeaderOnly", PcxRefusal::noPixelData, Bytes(pcx8.begin(), pcx8.begin() + 128)));
     Bytes overLimit(pcx8.begin(), pcx8.begin() + 129);
     overLimit[8] = 0xFE;  // xmax 65534
     overLimit[9] = 0xFF;
     overLimit[10] = 0x00;  // ymax 1024
     overLimit[11] = 0x04;
     overLimit[66] = overLimit[67] = 0xFF;  // 65535 bytes per line
-    t.push_back(refused("PcxPixelsJustOverLimit", "pcx", overLimit));
+    t.push_back(refusedPcx("PcxPixelsJustOverLimit", PcxRefusal::pictureSize, overLimit));
 
     pcxLayoutCases(t);
 
@@ -697,7 +706,7 @@ TEST(PcxWidestWindow, LoadsUpTo65535Pixels)
         s.bits = bits;
         s.headerPalette = {{0, 0, 0}, {255, 255, 255}};
         s.lines.assign(2, packedBits(std::vector<std::uint8_t>(65536, 1), bits));
-        rows.push_back(refused("Pcx" + std::to_string(bits) + "BitWidth65536", "pcx", makePcx(s)));
+        rows.push_back(refusedPcx("Pcx" + std::to_string(bits) + "BitWidth65536", PcxRefusal::pictureSize, makePcx(s)));
         s.width = 65535;
         s.lines.assign(2, packedBits(std::vector<std::uint8_t>(65535, 1), bits));
         rows.push_back(loads("Pcx" + std::to_string(bits) + "BitWidth65535", "pcx", makePcx(s), 65535, 2,

@@ -382,6 +382,12 @@ std::vector<ReaderVerdict> cases()
                             s.stream = zlibOf(pngRows(s));
                             s.stream.back() ^= 1;
                         })));
+    // The check value lies across four chunks here.
+    t.push_back(refused("BadCheckValueInOneByteChunks", changed(plain, [](PngSpec &s) {
+                            s.stream = zlibOf(pngRows(s));
+                            s.stream[s.stream.size() - 4] ^= 0x80;
+                            s.idatSize = 1;
+                        })));
     t.push_back(refused("StreamWithoutItsCheckValue", changed(plain, [](PngSpec &s) {
                             s.stream = zlibOf(pngRows(s));
                             s.stream.resize(s.stream.size() - 4);
@@ -477,6 +483,29 @@ TEST(PngLimits, FileOverTheSizeLimitIsRefused)
     ASSERT_TRUE(loadFileThroughTool(path).has_value());
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxFileBytes) + 1), 0);
     EXPECT_FALSE(loadFileThroughTool(path).has_value());
+}
+
+// A bad or missing check value is refused by the check itself: libpng
+// would find it only once the add-on has allocated the picture, which it
+// then never frees, so the tables' verdict alone cannot tell the two apart.
+TEST(PngCheck, RefusesABadCheckValueItself)
+{
+    SKIP_ON_WINDOWS("in-process: the check is the Linux build's");
+    const PngSpec plain = picture(2, 8, false);
+    const Bytes stream = zlibOf(pngRows(plain));
+    for (std::size_t idatSize : {std::size_t(0), std::size_t(1), std::size_t(3)})
+        for (std::size_t at = 1; at <= 4; ++at) {
+            SCOPED_TRACE("IDAT of " + std::to_string(idatSize) + " bytes, check value byte " + std::to_string(5 - at));
+            PngSpec s = plain;
+            s.idatSize = idatSize;
+            s.stream = stream;
+            Bytes copy;
+            EXPECT_TRUE(mendPng(makePng(s), copy));
+            s.stream[s.stream.size() - at] ^= 0x10;
+            EXPECT_FALSE(mendPng(makePng(s), copy));
+            s.stream.resize(stream.size() - at);
+            EXPECT_FALSE(mendPng(makePng(s), copy));
+        }
 }
 
 // What reaches libpng of the image data: the stream whole, nothing after

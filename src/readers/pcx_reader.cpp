@@ -96,25 +96,34 @@ std::size_t wholeRowOfCodes(const unsigned char *p, const unsigned char *end, st
     return x == rowBytes ? static_cast<std::size_t>(at - p) : 0;
 }
 
-} // namespace
+// What the header states, in the units the copy needs.
+struct Header {
+    PcxLayout layout;
+    std::size_t height = 0;  // rows
+    bool rle = false;        // encoding 1; 0 stores the bytes as they are
+};
 
-bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+PcxRefusal parse(const std::vector<unsigned char> &file, Header &out)
 {
     // Nothing past the header is no picture, only a claim to one: it must
     // not cost the memory of a whole picture.
-    if (file.size() <= headerSize)
-        return false;
+    if (file.size() < headerSize)
+        return PcxRefusal::tooShort;
+    if (file.size() == headerSize)
+        return PcxRefusal::noPixelData;
     const unsigned char *h = file.data();
     // The library computes the size from the window as 16-bit values.
     const long width = static_cast<long>(readLe16(h + 8)) - static_cast<long>(readLe16(h + 4)) + 1;
     const long height = static_cast<long>(readLe16(h + 10)) - static_cast<long>(readLe16(h + 6)) + 1;
-    if (!pictureFits(width, height) || !pcxLayoutRead(h[3], h[65]))
-        return false;
+    if (!pictureFits(width, height))
+        return PcxRefusal::pictureSize;
+    if (!pcxLayoutRead(h[3], h[65]))
+        return PcxRefusal::layout;
     // The copy's lines are a byte a pixel, counted in a 16-bit field: a
     // 65536-pixel window fits a file's 1, 2 or 4-bit lines but not the copy's.
     if (width > 0xFFFF)
-        return false;
-    PcxLayout l;
+        return PcxRefusal::pictureSize;
+    PcxLayout &l = out.layout;
     l.bits = h[3];
     l.planes = h[65];
     l.width = static_cast<std::size_t>(width);
@@ -122,13 +131,42 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
     // Rows are padded to an even count; anything past twice the pixels is no padding.
     const std::size_t pixelBytes = pcxPixelBytes(l);
     if (l.bytesPerLine < pixelBytes || l.bytesPerLine > 2 * pixelBytes + 16)
-        return false;
+        return PcxRefusal::bytesPerLine;
+    out.height = static_cast<std::size_t>(height);
+    out.rle = h[2] != 0;
+    return PcxRefusal::none;
+}
+
+} // namespace
+
+const char *refusalName(PcxRefusal reason)
+{
+    switch (reason) {
+    case PcxRefusal::none: return "none";
+    case PcxRefusal::tooShort: return "tooShort";
+    case PcxRefusal::noPixelData: return "noPixelData";
+    case PcxRefusal::pictureSize: return "pictureSize";
+    case PcxRefusal::layout: return "layout";
+    case PcxRefusal::bytesPerLine: return "bytesPerLine";
+    case PcxRefusal::dataCut: return "dataCut";
+    }
+    return "?";
+}
+
+PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    Header header;
+    if (const PcxRefusal refused = parse(file, header); refused != PcxRefusal::none)
+        return refused;
+    const PcxLayout &l = header.layout;
+    const std::size_t height = header.height, pixelBytes = pcxPixelBytes(l);
+    const unsigned char *h = file.data();
 
     // At most two bytes a pixel byte, reserved at once: growing by doubling
     // could hold twice that beside the file. Pages never written cost nothing.
     const unsigned planesOut = pcxCopyPlanes(l);
     copy.clear();
-    copy.reserve(headerSize + 2 * std::size_t(planesOut) * l.width * static_cast<std::size_t>(height) + paletteTrailer);
+    copy.reserve(headerSize + 2 * std::size_t(planesOut) * l.width * height + paletteTrailer);
     copy.insert(copy.end(), h, h + headerSize);
     copy[2] = 1;  // RLE: the library reads nothing else
     copy[3] = 8;
@@ -137,12 +175,12 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
 
     // Every row must be there: a file that ends early is cut, not padded,
     // as careful readers refuse it. The last row may lack its padding.
-    Stream s{h + headerSize, h + file.size(), h[2] != 0};
+    Stream s{h + headerSize, h + file.size(), header.rle};
     const std::size_t storedRow = l.bytesPerLine * l.planes;
     std::vector<unsigned char> stored(storedRow), row(l.width * planesOut);
     // Lines of 8-bit planes without padding, all of which the copy keeps.
     const bool sameLines = s.rle && l.bits == 8 && l.planes == planesOut && l.bytesPerLine == l.width;
-    for (long y = 0; y < height; ++y) {
+    for (std::size_t y = 0; y < height; ++y) {
         if (sameLines && s.runLeft == 0) {
             if (const std::size_t n = wholeRowOfCodes(s.p, s.end, storedRow)) {
                 copy.insert(copy.end(), s.p, s.p + n);
@@ -152,7 +190,7 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
         }
         const std::size_t needed = y + 1 < height ? storedRow : storedRow - (l.bytesPerLine - pixelBytes);
         if (!take(s, stored.data(), needed))
-            return false;
+            return PcxRefusal::dataCut;
         pcxCopyRow(l, stored.data(), row.data());
         for (unsigned p = 0; p < planesOut; ++p)
             encodePlane(row.data() + p * l.width, l.width, copy);
@@ -172,5 +210,5 @@ bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> 
         copy.push_back(paletteMark);
         copy.insert(copy.end(), palette, palette + 768);
     }
-    return true;
+    return PcxRefusal::none;
 }

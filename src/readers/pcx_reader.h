@@ -10,14 +10,25 @@
 // file, after the byte 12; without one, the header's 16 entries give indices
 // 0 to 15 and the rest are black.
 //
-// Refuses a file with nothing past its 128-byte header, a picture size
-// outside the readers' limits, a layout of bits and planes not read, a
-// bytes-per-line too small for the width at those bits or far larger (the
-// picture would cost minutes of decoding nothing), and data that ends
-// before the last row's pixels.
+// Refuses a file for the reasons of PcxRefusal below.
 #pragma once
 
 #include <vector>
 
-// False when the file is refused; otherwise copy holds the mended file.
-bool mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+// Why a file is refused, in the order the checks run: the first that fails
+// names it. For the tests; users see only that the file cannot be loaded.
+enum class PcxRefusal {
+    none,          // accepted
+    tooShort,      // shorter than the 128-byte header
+    noPixelData,   // nothing past the header
+    pictureSize,   // a window outside the readers' limits, or wider than the copy's 16-bit lines hold
+    layout,        // a pair of bits and planes not read (pcx_layouts.h)
+    bytesPerLine,  // too small for the width at those bits, or far larger (minutes of decoding nothing)
+    dataCut,       // the data ends before the last row's pixels
+};
+
+// The enumerator's name, for reports.
+const char *refusalName(PcxRefusal reason);
+
+// PcxRefusal::none, with copy holding the mended file, or why the file is refused.
+PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "bytes.h"
+#include "check_value.h"
 #include "reader_limits.h"
 
 namespace {
@@ -181,9 +182,29 @@ struct RowWalk {
     }
 };
 
+// The four bytes that the stream ended with, its check value (big-endian):
+// the last ones consumed, which may lie in more than one chunk. span is the
+// chunk being read, taken its first taken bytes.
+std::uint32_t lastFourBytes(const std::vector<Span> &data, std::size_t span, std::size_t taken)
+{
+    std::uint32_t value = 0;
+    for (unsigned shift = 0; shift < 32; shift += 8) {
+        while (taken == 0) {
+            --span;
+            taken = data[span].size;
+        }
+        --taken;
+        value |= std::uint32_t(data[span].data[taken]) << shift;
+    }
+    return value;
+}
+
 // True when the image data is one whole zlib stream of exactly the rows the
-// header implies; used is then the length of the stream, without anything
-// stored after its end.
+// header implies, with a good check value; used is then the length of the
+// stream, without anything stored after its end. The chunks are inflated in
+// turn into a small buffer that is thrown away. The check value is computed
+// here rather than by zlib (inflateValidate off), whose own Adler-32 is the
+// costlier half of the pass.
 bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &used)
 {
     RowWalk walk;
@@ -192,41 +213,35 @@ bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &
     z_stream z{};
     if (inflateInit2(&z, 0) != Z_OK)  // 0: the window size the stream states
         return false;
+    inflateValidate(&z, 0);
     unsigned char buffer[32 * 1024];
-    bool ended = false, fits = true;
+    std::uint32_t check = adler32Start;
+    std::size_t next = 0;  // the chunk to read once this one is used up
+    int status = Z_OK;
+    bool fits = true;
     used = 0;
-    for (const Span &s : data) {
-        z.next_in = const_cast<unsigned char *>(s.data);
-        z.avail_in = static_cast<uInt>(s.size);
-        while (fits && !ended && z.avail_in > 0) {
-            z.next_out = buffer;
-            z.avail_out = sizeof buffer;
-            const int status = inflate(&z, Z_NO_FLUSH);
-            if (status != Z_OK && status != Z_STREAM_END) {
-                fits = false;
-                break;
-            }
-            fits = walk.take(buffer, sizeof buffer - z.avail_out);
-            ended = status == Z_STREAM_END;
+    while (fits && status == Z_OK) {
+        while (z.avail_in == 0 && next < data.size()) {
+            z.next_in = const_cast<unsigned char *>(data[next].data);
+            z.avail_in = static_cast<uInt>(data[next].size);
+            ++next;
         }
-        used += s.size - z.avail_in;
-        if (!fits || ended)
-            break;
-    }
-    // A stream that has consumed all its input may still hold output.
-    while (fits && !ended) {
+        const uInt given = z.avail_in;
         z.next_out = buffer;
         z.avail_out = sizeof buffer;
-        const int status = inflate(&z, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END)
-            break;
-        fits = walk.take(buffer, sizeof buffer - z.avail_out);
-        ended = status == Z_STREAM_END;
-        if (status == Z_OK && z.avail_out == sizeof buffer)
+        status = inflate(&z, Z_NO_FLUSH);
+        const std::size_t made = sizeof buffer - z.avail_out;
+        used += given - z.avail_in;
+        fits = walk.take(buffer, made);
+        check = adler32After(check, buffer, made);
+        if (status == Z_OK && made == 0 && z.avail_in == given)
             break;  // no progress: the stream is cut short
     }
+    const bool whole =
+        fits && status == Z_STREAM_END && walk.done() &&
+        check == lastFourBytes(data, next - 1, static_cast<std::size_t>(z.next_in - data[next - 1].data));
     inflateEnd(&z);
-    return fits && ended && walk.done();
+    return whole;
 }
 
 } // namespace

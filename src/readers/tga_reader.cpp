@@ -183,82 +183,137 @@ void mirrorRows(unsigned char *pixels, std::size_t width, std::size_t height, st
     }
 }
 
-} // namespace
+// What the header states, in the units the copy needs.
+struct Header {
+    unsigned type = 0;            // colourMapped, trueColour or grey, without the RLE flag
+    bool rle = false;
+    bool hasMap = false;          // colour-map type 1
+    unsigned mapFirst = 0;        // index of the first map entry stored
+    unsigned mapLength = 0;       // map entries stored
+    unsigned mapEntryBits = 0;
+    unsigned mapEntryBytes = 0;   // 0 for an entry size not read
+    unsigned width = 0;           // pixels
+    unsigned height = 0;          // pixels
+    unsigned bits = 0;            // per stored pixel
+    unsigned pixelBytes = 0;      // per stored pixel
+    bool mirrored = false;        // rows stored right pixel first
+    std::size_t mapStart = 0;     // file offset of the colour map, past the image ID
+    std::size_t dataStart = 0;    // file offset of the pixels, past the map
+};
 
-bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+TgaRefusal parse(const std::vector<unsigned char> &file, Header &out)
 {
     if (file.size() < headerSize)
-        return false;
+        return TgaRefusal::tooShort;
     const unsigned char *h = file.data();
     const unsigned idLength = h[0], mapType = h[1], imageType = h[2];
-    const unsigned mapFirst = readLe16(h + 3), mapLength = readLe16(h + 5), mapEntryBits = h[7];
-    const unsigned width = readLe16(h + 12), height = readLe16(h + 14), bits = h[16];
-    if ((imageType & ~rleFlag) == 0 || (imageType & ~(rleFlag | 3u)) != 0 || mapType > 1)
-        return false;
-    const unsigned type = imageType & 3u;
-    const bool rle = imageType & rleFlag;
-    const unsigned pixelBytes = pixelBytesFor(type, bits, mapType, rle);
-    if (pixelBytes == 0 || !pictureFits(width, height))
-        return false;
+    if ((imageType & ~rleFlag) == 0 || (imageType & ~(rleFlag | 3u)) != 0)
+        return TgaRefusal::imageType;
+    if (mapType > 1)
+        return TgaRefusal::mapType;
+    out.type = imageType & 3u;
+    out.rle = imageType & rleFlag;
+    out.hasMap = mapType == 1;
+    out.mapFirst = readLe16(h + 3);
+    out.mapLength = readLe16(h + 5);
+    out.mapEntryBits = h[7];
+    out.mapEntryBytes = mapEntryBytesFor(out.mapEntryBits);
+    out.width = readLe16(h + 12);
+    out.height = readLe16(h + 14);
+    out.bits = h[16];
+    out.mirrored = h[17] & rightToLeft;
+    out.pixelBytes = pixelBytesFor(out.type, out.bits, mapType, out.rle);
+    if (out.pixelBytes == 0)
+        return TgaRefusal::pixelSize;
+    if (!pictureFits(out.width, out.height))
+        return TgaRefusal::pictureSize;
 
     std::size_t mapBytes = 0;
-    const unsigned mapEntryBytes = mapEntryBytesFor(mapEntryBits);
-    if (mapType == 1) {
-        if (mapEntryBytes == 0)
-            return false;
+    if (out.hasMap) {
+        if (out.mapEntryBytes == 0)
+            return TgaRefusal::mapEntrySize;
         // The library keeps the map in a 256-entry array and the caller's
         // palette. A true-colour picture's map is never read, only skipped.
-        if (type == colourMapped && mapLength > copyMapEntries)
-            return false;
-        mapBytes = std::size_t(mapEntryBytes) * mapLength;
+        if (out.type == colourMapped && out.mapLength > copyMapEntries)
+            return TgaRefusal::mapLength;
+        mapBytes = std::size_t(out.mapEntryBytes) * out.mapLength;
     }
-    const std::size_t mapStart = headerSize + idLength;
-    if (file.size() < mapStart + mapBytes)
-        return false;
+    out.mapStart = headerSize + idLength;
+    out.dataStart = out.mapStart + mapBytes;
+    if (file.size() < out.dataStart)
+        return TgaRefusal::mapCut;
     // Uncompressed pixels with not one byte of them in the file are only a
     // claim: a bare header must not cost the memory of a whole picture.
-    if (!rle && file.size() == mapStart + mapBytes)
-        return false;
+    if (!out.rle && file.size() == out.dataStart)
+        return TgaRefusal::noPixelData;
+    return TgaRefusal::none;
+}
+
+} // namespace
+
+const char *refusalName(TgaRefusal reason)
+{
+    switch (reason) {
+    case TgaRefusal::none: return "none";
+    case TgaRefusal::tooShort: return "tooShort";
+    case TgaRefusal::imageType: return "imageType";
+    case TgaRefusal::mapType: return "mapType";
+    case TgaRefusal::pixelSize: return "pixelSize";
+    case TgaRefusal::pictureSize: return "pictureSize";
+    case TgaRefusal::mapEntrySize: return "mapEntrySize";
+    case TgaRefusal::mapLength: return "mapLength";
+    case TgaRefusal::mapCut: return "mapCut";
+    case TgaRefusal::noPixelData: return "noPixelData";
+    }
+    return "?";
+}
+
+TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    Header t;
+    if (const TgaRefusal refused = parse(file, t); refused != TgaRefusal::none)
+        return refused;
 
     // The copy's pixels: one byte for 1-bit and grey-and-alpha pixels,
     // which reach the library as 8-bit grey.
-    const unsigned copyBytes = type == grey ? 1 : pixelBytes;
-    const std::size_t pixels = std::size_t(width) * height;
+    const unsigned copyBytes = t.type == grey ? 1 : t.pixelBytes;
+    const std::size_t pixels = std::size_t(t.width) * t.height;
     copy.assign(file.begin(), file.begin() + headerSize);
     copy[0] = 0;                     // the ID is not part of the picture
-    copy[1] = static_cast<unsigned char>(type == colourMapped);  // a true-colour picture's map is left out
-    copy[2] = static_cast<unsigned char>(type);
+    copy[1] = static_cast<unsigned char>(t.type == colourMapped);  // a true-colour picture's map is left out
+    copy[2] = static_cast<unsigned char>(t.type);
     copy[3] = copy[4] = copy[5] = copy[6] = copy[7] = 0;
-    copy[16] = static_cast<unsigned char>(type == grey ? 8 : bits);
-    copy[17] = static_cast<unsigned char>(h[17] & ~rightToLeft);
-    if (type == colourMapped) {
+    copy[16] = static_cast<unsigned char>(t.type == grey ? 8 : t.bits);
+    copy[17] = static_cast<unsigned char>(copy[17] & ~rightToLeft);
+    if (t.type == colourMapped) {
         setLe16(copy.data() + 5, copyMapEntries);
         // 15 is the same layout as 16, which is all the library knows.
-        copy[7] = static_cast<unsigned char>(mapEntryBytes == 1 ? 24 : mapEntryBytes == 2 ? 16 : mapEntryBits);
-        appendMap(h + mapStart, mapFirst, mapLength, mapEntryBytes, copy);
+        copy[7] = static_cast<unsigned char>(t.mapEntryBytes == 1 ? 24 : t.mapEntryBytes == 2 ? 16 : t.mapEntryBits);
+        appendMap(file.data() + t.mapStart, t.mapFirst, t.mapLength, t.mapEntryBytes, copy);
     }
     const std::size_t dataStart = copy.size();
-    if (rle && !(h[17] & rightToLeft)) {
+    if (t.rle && !t.mirrored) {
         // Each packet holds a pixel or more and costs at most a byte more
         // than its pixels, reserved at once: pages never written cost nothing.
-        copy[2] = static_cast<unsigned char>(type | rleFlag);
+        copy[2] = static_cast<unsigned char>(t.type | rleFlag);
         copy.reserve(dataStart + pixels * (copyBytes + 1));
-        recutPackets(h + mapStart + mapBytes, h + file.size(), PixelSizes{pixelBytes, copyBytes}, width, height, copy);
-        return true;
+        recutPackets(file.data() + t.dataStart, file.data() + file.size(), PixelSizes{t.pixelBytes, copyBytes}, t.width,
+                     t.height, copy);
+        return TgaRefusal::none;
     }
-    copy.resize(dataStart + pixels * pixelBytes, 0);
+    copy.resize(dataStart + pixels * t.pixelBytes, 0);
 
-    const unsigned char *p = h + mapStart + mapBytes, *end = h + file.size();
+    const unsigned char *p = file.data() + t.dataStart, *end = file.data() + file.size();
     unsigned char *out = copy.data() + dataStart;
-    if (type == grey && bits == 1)
-        unpackOneBit(p, end, width, height, out);
+    if (t.type == grey && t.bits == 1)
+        unpackOneBit(p, end, t.width, t.height, out);
     else
-        decodePixels(p, end, rle, pixelBytes, out, pixels * pixelBytes);
-    if (copyBytes < pixelBytes) {
+        decodePixels(p, end, t.rle, t.pixelBytes, out, pixels * t.pixelBytes);
+    if (copyBytes < t.pixelBytes) {
         dropAlpha(out, pixels);
         copy.resize(dataStart + pixels);
     }
-    if (h[17] & rightToLeft)
-        mirrorRows(out, width, height, copyBytes);
-    return true;
+    if (t.mirrored)
+        mirrorRows(out, t.width, t.height, copyBytes);
+    return TgaRefusal::none;
 }

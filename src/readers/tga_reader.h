@@ -13,16 +13,30 @@
 // pixels over the whole picture. A colour map beside true-colour pixels,
 // which none of them uses, is skipped, whatever its length.
 //
-// Refuses an unknown image or colour-map type, a colour map of another
-// entry size (or over 256 entries in a colour-mapped picture), a map that
-// the file ends inside, a pixel size that does not fit the image type
-// (1-bit RLE among them), a picture size outside the readers' limits, and
-// an uncompressed picture with no byte of pixel data. Pixels
-// missing from a short file are zero; map indices the file gives no entry
-// are black; alpha is dropped.
+// Refuses a file for the reasons of TgaRefusal below. Pixels missing from a
+// short file are zero; map indices the file gives no entry are black; alpha
+// is dropped.
 #pragma once
 
 #include <vector>
 
-// False when the file is refused; otherwise copy holds the mended file.
-bool mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+// Why a file is refused, in the order the checks run: the first that fails
+// names it. For the tests; users see only that the file cannot be loaded.
+enum class TgaRefusal {
+    none,          // accepted
+    tooShort,      // shorter than the 18-byte header
+    imageType,     // an unknown image type
+    mapType,       // an unknown colour-map type
+    pixelSize,     // a pixel size, or a colour map or none, that does not fit the image type (1-bit RLE among them)
+    pictureSize,   // outside the readers' limits
+    mapEntrySize,  // a colour-map entry size not read
+    mapLength,     // a colour-mapped picture's map of over 256 entries
+    mapCut,        // the file ends inside the image ID or the colour map, used or not
+    noPixelData,   // an uncompressed picture with no byte of pixel data
+};
+
+// The enumerator's name, for reports.
+const char *refusalName(TgaRefusal reason);
+
+// TgaRefusal::none, with copy holding the mended file, or why the file is refused.
+TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
