@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "images.h"
-#include "platform.h"
 
 namespace {
 
@@ -22,10 +21,9 @@ FrameResult convertPicture(RGB *palette, const std::string &first, const std::st
         reportNotFound(second);
         return FrameResult::missing;
     }
-    // Outputs stay in their folder: a name that climbs out of it, or could
-    // be read as naming something else, is not written, like any other
-    // output that cannot be.
-    const bool written = !leavesItsFolder(output) && savePicture(output, picture, palette);
+    // A name that climbs out of its folder, or could be read as naming
+    // something else, is not written, like any other output that cannot be.
+    const bool written = savePicture(output, picture, palette);
     releasePicture(picture);
     if (!written) {
         reportNotWritten(output);

@@ -3,7 +3,7 @@
 #include "converter.h"
 #include "exit_status.h"
 #include "images.h"
-#include "platform.h"
+#include "output.h"
 
 int convertFileList(int argc, char **argv)
 {

@@ -8,11 +8,11 @@
 #include "bmp_png.h"
 #include "bmp_reader.h"
 #include "lbm_reader.h"
-#include "memfile.h"
 #include "pcx_reader.h"
-#include "platform.h"
+#include "packfiles.h"
 #include "png_reader.h"
 #include "reader_limits.h"
+#include "source_file.h"
 #include "tga_reader.h"
 
 namespace {
@@ -124,20 +124,20 @@ BITMAP *loadPicture(const std::string &path, RGB *palette)
 
 bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)
 {
-    Replacement file;
-    if (!beginReplacement(path, file))
+    Output *output = beginOutput(path);
+    if (!output)
         return false;
-    static ReplacementWriter writer;  // 16 KB: kept off the stack, reused by every save
-    writer.target = &file;
-    PACKFILE *pf = openReplacementWriter(writer);
+    static OutputWriter writer;  // 16 KB: kept off the stack, reused by every save
+    writer.target = output;
+    PACKFILE *pf = openOutputWriter(writer);
     if (!pf) {
-        file.failed = true;
+        failOutput(*output);
     } else {
         if (save_bmp_pf(pf, picture, palette) != 0)
-            file.failed = true;
+            failOutput(*output);
         pack_fclose(pf);
     }
-    return commitReplacement(file);
+    return finishOutput(output);
 }
 
 void releasePicture(BITMAP *picture) { destroy_bitmap(picture); }

@@ -21,7 +21,8 @@ void fillWorkingPalette(RGB *palette);
 // checks, or refused by the library.
 BITMAP *loadPicture(const std::string &path, RGB *palette);
 
-// Writes the picture as a BMP, replacing path whole or not at all.
+// Writes the picture as a BMP, replacing path whole or not at all; false
+// when path leaves its folder (see output.h) or the write fails.
 bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette);
 
 void releasePicture(BITMAP *picture);

@@ -9,7 +9,7 @@
 #include "converter.h"
 #include "exit_status.h"
 #include "images.h"
-#include "platform.h"
+#include "os.h"
 #include "usage.h"
 
 std::string loadname = "test";
@@ -33,11 +33,11 @@ int runDialogue()
     std::cout << numberPrompt;
     readNumber(start);
     if (!beginGenerate()) {
-        pauseConsole();
+        os::pauseConsole();
         return exitFailed;
     }
     std::cout << completion;
-    pauseConsole();
+    os::pauseConsole();
     // Frames converted behind a dialogue nobody could read are still a run
     // whose outcome was never reported.
     return std::cout.flush() ? exitComplete : exitFailed;
@@ -45,10 +45,10 @@ int runDialogue()
 
 int run(int argc, char **argv)
 {
-    prepareConsole();
+    os::prepareConsole();
     if (answeredRequest(argc, argv))
         return std::cout.flush() ? exitComplete : exitFailed;  // an answer nobody could read is a failure
-    ignoreFileSizeSignal();
+    os::ignoreFileSizeSignal();
     if (!startImageLibrary())
         return exitNoLibrary;
     useWorkingDepth();
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
         return run(argc, argv);
     } catch (...) {
         std::cout << failure;
-        pauseConsole();
+        os::pauseConsole();
         return exitFailed;
     }
 }

@@ -1,12 +1,15 @@
 // Part file names and the clean-up's bookkeeping, the same on every
 // platform: how a name is made and recognised, and what the one look
-// through each folder found, by output. The lock and the removal are each
-// system's own.
+// through each folder found, by output. Whether a writer still holds a file,
+// and its removal, are each system's own (os.h).
 #include "part_files.h"
 
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
+#include <vector>
+
+#include "os.h"
 
 namespace {
 
@@ -71,9 +74,10 @@ std::string partFileName(const std::string &outputName, int attempt)
 
 namespace {
 
-// The stem of a name of the shape partFileName gives, or "" for any other.
-// Called for every name in a folder: it allocates nothing.
-std::string_view partFileStem(std::string_view name)
+// The stem of a name of the shape partFileName gives, or "" for any other,
+// and the process number it carries. Called for every part name in a
+// folder: it allocates nothing.
+std::string_view partFileStem(std::string_view name, unsigned long long *writer = nullptr)
 {
     // "." stem "." digits "-" digits ".part", with a stem of at least one byte.
     if (name.size() < 1 + 1 + 1 + 1 + 1 + 1 + partEnding.size() || name[0] != '.' ||
@@ -86,19 +90,31 @@ std::string_view partFileStem(std::string_view name)
     const std::size_t dot = name.find_last_of('.', dash);
     if (dot == std::string_view::npos || dot < 2 || !allDigits(name, dot + 1, dash))
         return std::string_view();
+    if (writer) {
+        *writer = 0;
+        const unsigned long long most = ~0ull;  // so many digits that no process has them
+        for (std::size_t i = dot + 1; i < dash; ++i)
+            *writer = *writer > (most - 9) / 10 ? most : *writer * 10 + static_cast<unsigned>(name[i] - '0');
+    }
     return name.substr(1, dot - 1);
 }
 
+struct Leftover {
+    std::string name;
+    unsigned long long writer;  // the process number in its name
+};
+
 // What the one look through a folder found: its part files by stem.
-using Leftovers = std::unordered_map<std::string, std::vector<std::string>>;
+using Leftovers = std::unordered_map<std::string, std::vector<Leftover>>;
 
 Leftovers lookThrough(const std::string &folder)
 {
     Leftovers found;
-    for (std::string &name : os::partFileCandidates(folder)) {
-        const std::string stem(partFileStem(name));
+    for (std::string &name : os::namesEndingWith(folder, std::string(partEnding))) {
+        unsigned long long writer = 0;
+        const std::string stem(partFileStem(name, &writer));
         if (!stem.empty())
-            found[stem].push_back(std::move(name));
+            found[stem].push_back(Leftover{std::move(name), writer});
     }
     return found;
 }
@@ -118,7 +134,7 @@ void removeAbandonedPartFiles(const std::string &folder, const std::string &outp
     const auto mine = seen->second.find(stemOf(outputName));
     if (mine == seen->second.end())
         return;
-    for (const std::string &name : mine->second)
-        os::removeIfAbandoned(folder, name);
+    for (const Leftover &leftover : mine->second)
+        os::removeUnlessHeld(folder, leftover.name, leftover.writer);
     seen->second.erase(mine);
 }

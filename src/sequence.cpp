@@ -10,7 +10,7 @@
 #include "converter.h"
 #include "exit_status.h"
 #include "images.h"
-#include "platform.h"
+#include "output.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 # that needs no DLL beyond the system's own; every text file with Windows
 # line ends. Given the .exe the suite tested and the sources, it also checks
 # the texts against the sources and runs the packed .exe under Wine: its
-# version, and the sample frames converted to the same bytes as the tested one.
+# version, the sample frames converted to the same bytes as the tested one,
+# and README.txt's loop over a folder, typed at Wine's cmd.
 #
 #   zip_check.sh ZIP [TESTED_EXE SOURCE_DIR]
 set -eu
@@ -67,4 +68,24 @@ if [ -n "$tested" ] && command -v wine >/dev/null; then
       { echo "the packed .exe wrote temp/walk$n.bmp differently from the tested one"; exit 1; }
   done
   echo "the packed .exe under Wine: --version, and the sample frames as the tested .exe writes them"
+
+  # README.txt's folder loop, typed at Wine's cmd as a user types it, over
+  # frames one of which has a space in its name. Its line is for .png files
+  # and "works for *.bmp" as well: with the extension kept, walk1.bmp
+  # becomes temp\walk1.bmp.bmp (a loop that dropped it would read walk1 and
+  # write temp\walk1.bmp, and read a PNG's name as a BMP's).
+  loop=$(tr -d '\r' <"$top/README.txt" | sed -n 's/^    \(for %f in (frames\\\*\.png) do @spriteconv .*\)$/\1/p')
+  [ -n "$loop" ] || { echo "README.txt has no loop over frames\\*.png"; exit 1; }
+  run=$out/loop
+  mkdir -p "$run/frames"
+  cp "$top/spriteconv.exe" "$run/"
+  cp "$source/examples/walk1.bmp" "$run/frames/walk1.bmp"
+  cp "$source/examples/walk2.bmp" "$run/frames/walk 2.bmp"
+  (cd "$run" && printf '%s\r\nexit\r\n' "${loop//\*.png/*.bmp}" | wine cmd >"$out/loop.out" 2>&1)
+  listed=$(ls "$run/temp" 2>/dev/null | tr '\n' '|')
+  [ "$listed" = "walk 2.bmp.bmp|walk1.bmp.bmp|" ] || { echo "README.txt's loop wrote ${listed:-nothing}:"; cat "$out/loop.out"; exit 1; }
+  ref=$out/run-$(basename "$top")/temp
+  cmp -s "$run/temp/walk1.bmp.bmp" "$ref/walk1.bmp" && cmp -s "$run/temp/walk 2.bmp.bmp" "$ref/walk2.bmp" ||
+    { echo "README.txt's loop converted the frames differently"; exit 1; }
+  echo "README.txt's folder loop under Wine's cmd: every frame, names with spaces too"
 fi

@@ -1,20 +1,23 @@
-// The platform seam on Windows: files opened, renamed and removed through
+// The system seam on Windows: files opened, renamed and removed through
 // Windows' wide calls and read and written through the C run-time's
 // descriptors in binary mode, its reading of names (dots and spaces,
 // colons, devices), the console's code pages and cmd.exe's pause. Windows
-// has no unnamed files, no file size signal and no Unix permissions to keep.
-// Names are in the process code page: UTF-8 where the program's manifest is
-// honoured, the user's ANSI code page elsewhere.
-#include "platform.h"
+// has no unnamed files, no file size signal, no Unix permissions to keep and
+// no lock to take: an open file cannot be deleted, so a writer's open handle
+// holds its part file, and between its close and its rename, which Windows
+// needs in that order, only the writer's process number in the file's name
+// protects it. Names are in the process code page: UTF-8 where the
+// program's manifest is honoured, the user's ANSI code page elsewhere.
+#include "os.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 
-#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <windows.h>
 
 namespace {
@@ -56,9 +59,6 @@ void restoreConsole()
     SetConsoleCP(inputPageBefore);
 }
 
-} // namespace
-
-namespace os {
 
 std::wstring wideName(const std::string &name)
 {
@@ -83,6 +83,61 @@ std::string narrowName(const wchar_t *name)
     narrow.pop_back();  // the terminating zero
     return narrow;
 }
+
+// True when process `writer`, other than this one, is running.
+bool writerRuns(unsigned long long writer)
+{
+    if (writer == static_cast<unsigned long long>(_getpid()))
+        return false;  // this run's own leftovers are from an earlier attempt
+    if (writer > MAXDWORD)
+        return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(writer));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, and running
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+// The path of an open file or folder from the root of its volume, "" when
+// the system gives none.
+std::wstring pathOnVolume(HANDLE handle)
+{
+    // The longest path Windows has, in characters, with room for the header.
+    std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), static_cast<DWORD>(buffer.size())))
+        return std::wstring();
+    const FILE_NAME_INFO *info = reinterpret_cast<const FILE_NAME_INFO *>(buffer.data());
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+}
+
+// True when file is the entry `name` of folder itself, not a file that the
+// name leads to. Wine shows a Unix symbolic link as the file it points to,
+// with no reparse attribute, and removes or renames that file through any
+// handle or name of the link: there only the handle's own path, compared
+// with the folder's, tells them apart. On Windows the handle is
+// the link itself, which the reparse attribute has already refused.
+bool isTheEntryItself(HANDLE file, const std::string &folder, const std::string &name)
+{
+    const HANDLE dir = CreateFileW(wideName(folder.empty() ? "." : folder).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE)
+        return false;
+    std::wstring expected = pathOnVolume(dir);
+    CloseHandle(dir);
+    const std::wstring entry = wideName(name);
+    if (expected.empty() || entry.empty())
+        return false;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    return pathOnVolume(file) == expected + entry;
+}
+
+} // namespace
+
+namespace os {
 
 const char folderSeparators[] = "/\\";
 // A colon in a name is a drive ("C:x") or a stream of another file
@@ -176,8 +231,13 @@ long readSome(int fd, void *buf, std::size_t n) { return _read(fd, buf, static_c
 long writeSome(int fd, const void *buf, std::size_t n) { return _write(fd, buf, static_cast<unsigned>(n)); }
 int closeFile(int fd) { return _close(fd); }
 
-bool createUnnamed(const std::string &, Replacement &) { return false; }
-bool linkUnnamed(Replacement &, const std::string &) { return false; }
+int createUnnamed(const std::string &) { return -1; }
+
+bool linkUnnamed(int, const std::string &)
+{
+    errno = ENOSYS;
+    return false;
+}
 
 void keepPermissions(int, const std::string &) {}
 
@@ -212,11 +272,51 @@ void makeFolder(const std::string &path)
     CreateDirectoryW(wideName(path).c_str(), nullptr);
 }
 
-} // namespace os
+// The writer's open file is what holds it.
+void lockFile(int) {}
+
+int holdLock(int) { return -1; }
+
+void releaseLock(int) {}
+
+bool stillNamedBy(const std::string &, int) { return true; }
+
+std::vector<std::string> namesEndingWith(const std::string &folder, const std::string &ending)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(wideName(folder + "*" + ending).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        names.push_back(narrowName(entry.cFileName));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+void removeUnlessHeld(const std::string &folder, const std::string &name, unsigned long long writer)
+{
+    // Opened for nobody else to share: a writer still holding its file open
+    // makes this fail, and it is left alone. A link is opened as itself, so
+    // that a link to a file elsewhere is seen and left.
+    const HANDLE file = CreateFileW(wideName(folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION info;
+    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & notPlain) &&
+        isTheEntryItself(file, folder, name) && !writerRuns(writer)) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    CloseHandle(file);
+}
+
+long processId() { return _getpid(); }
 
 void ignoreFileSizeSignal() {}
-
-void makeTempFolder() { _mkdir("temp"); }
 
 void prepareConsole()
 {
@@ -240,3 +340,5 @@ void pauseConsole()
     // Keys typed during the pause stay with it, not with the next program.
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
 }
+
+} // namespace os

@@ -1,15 +1,15 @@
-#include "memfile.h"
+#include "packfiles.h"
 
 #include <cstring>
 
 namespace {
 
 MemoryReader &reader(void *userdata) { return *static_cast<MemoryReader *>(userdata); }
-ReplacementWriter &writer(void *userdata) { return *static_cast<ReplacementWriter *>(userdata); }
+OutputWriter &writer(void *userdata) { return *static_cast<OutputWriter *>(userdata); }
 
-void flush(ReplacementWriter &w)
+void flush(OutputWriter &w)
 {
-    writeReplacement(*w.target, w.block, w.used);
+    writeOutput(*w.target, w.block, w.used);
     w.used = 0;
 }
 
@@ -69,7 +69,7 @@ long refuseFwrite(const void *, long, void *) { return 0; }
 #define COLD_PATH
 #endif
 
-COLD_PATH int flushThenPut(ReplacementWriter &w, int c)
+COLD_PATH int flushThenPut(OutputWriter &w, int c)
 {
     flush(w);
     w.block[w.used++] = static_cast<unsigned char>(c);
@@ -80,8 +80,8 @@ COLD_PATH int flushThenPut(ReplacementWriter &w, int c)
 // case stays free of calls (and of the register saving they bring).
 int writerPutc(int c, void *userdata)
 {
-    ReplacementWriter &w = writer(userdata);
-    if (w.used == ReplacementWriter::blockSize)
+    OutputWriter &w = writer(userdata);
+    if (w.used == OutputWriter::blockSize)
         return flushThenPut(w, c);
     w.block[w.used++] = static_cast<unsigned char>(c);
     return c & 0xFF;
@@ -107,7 +107,7 @@ long refuseFread(void *, long, void *) { return 0; }
 int refuseFseek(void *, int) { return -1; }
 int alwaysEof(void *) { return 1; }
 
-int writerError(void *userdata) { return writer(userdata).target->failed; }
+int writerError(void *userdata) { return outputFailed(*writer(userdata).target); }
 
 const PACKFILE_VTABLE readerTable = {
     closeNothing, readerGetc, readerUngetc, readerFread, refusePutc, refuseFwrite, readerFseek, readerFeof, noError,
@@ -121,7 +121,7 @@ const PACKFILE_VTABLE writerTable = {
 
 PACKFILE *openMemoryReader(MemoryReader &r) { return pack_fopen_vtable(&readerTable, &r); }
 
-PACKFILE *openReplacementWriter(ReplacementWriter &w)
+PACKFILE *openOutputWriter(OutputWriter &w)
 {
     w.used = 0;
     return pack_fopen_vtable(&writerTable, &w);

@@ -1,23 +1,28 @@
-// The platform seam on Linux and other Unix systems: POSIX file calls,
-// unnamed files where the system has them, the file size signal, and a
-// pause of our own on a terminal. Names are bytes; only ".." leaves a folder.
-#include "platform.h"
+// The system seam on Linux and other Unix systems: POSIX file calls,
+// unnamed files where the system has them, flock for the files a writer
+// holds, the file size signal, and a pause of our own on a terminal. Names
+// are bytes; only ".." leaves a folder. A file system without locks makes
+// removal fail safe: a file whose lock cannot be taken is never removed.
+#include "os.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "part_files.h"
-
 namespace os {
+
+long processId() { return getpid(); }
 
 const char folderSeparators[] = "/";
 const char refusedCharacters[] = "";
@@ -43,28 +48,26 @@ int closeFile(int fd) { return close(fd); }
 // Where the system allows it, the file is written without any name and
 // linked in once complete: a new output then costs one directory entry,
 // and nothing is left behind whatever happens to the process.
-bool createUnnamed(const std::string &folder, Replacement &r)
+int createUnnamed(const std::string &folder)
 {
     static const bool procAvailable = access("/proc/self/fd", X_OK) == 0;
     if (!procAvailable)
-        return false;
-    r.fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (r.fd < 0)
-        return false;
-    // Locked before it can get a name, so that no other run ever takes it
-    // for an abandoned part file.
-    lockPartFile(r.fd);
-    return true;
+        return -1;
+    return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
-bool linkUnnamed(Replacement &r, const std::string &name)
+bool linkUnnamed(int fd, const std::string &path)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(r.fd);
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 #else
-bool createUnnamed(const std::string &, Replacement &) { return false; }
-bool linkUnnamed(Replacement &, const std::string &) { return false; }
+int createUnnamed(const std::string &) { return -1; }
+bool linkUnnamed(int, const std::string &)
+{
+    errno = ENOSYS;
+    return false;
+}
 #endif
 
 void keepPermissions(int fd, const std::string &path)
@@ -82,11 +85,64 @@ bool removeFile(const std::string &path) { return unlink(path.c_str()) == 0; }
 
 void makeFolder(const std::string &path) { mkdir(path.c_str(), 0777); }
 
-} // namespace os
+void lockFile(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+int holdLock(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+void releaseLock(int held)
+{
+    if (held >= 0)
+        close(held);
+}
+
+bool stillNamedBy(const std::string &path, int fd)
+{
+    struct stat named, held;
+    return lstat(path.c_str(), &named) == 0 && fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+std::vector<std::string> namesEndingWith(const std::string &folder, const std::string &ending)
+{
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent *entry = readdir(dir)) {
+        const std::size_t length = std::strlen(entry->d_name);
+        if (length >= ending.size() && ending.compare(0, ending.size(), entry->d_name + length - ending.size()) == 0)
+            names.emplace_back(entry->d_name, length);
+    }
+    closedir(dir);
+    return names;
+}
+
+// The lock decides whether a writer holds the file: its process number is
+// not needed.
+void removeUnlessHeld(const std::string &folder, const std::string &name, unsigned long long)
+{
+    const std::string path = folder + name;
+    // Any access will do for the lock: the file may have been given the
+    // permissions of a write-only output it was to replace.
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info;
+    // Holding the lock, nobody can be writing it; the name is checked again
+    // in case the file was renamed over its output meanwhile.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        stillNamedBy(path, fd))
+        unlink(path.c_str());
+    close(fd);
+}
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
-
-void makeTempFolder() { mkdir("temp", 0777); }
 
 // The terminal shows and sends whatever bytes the tool prints and reads.
 void prepareConsole() {}
@@ -131,3 +187,5 @@ void pauseConsole()
     }
     std::cout << "\n" << std::flush;
 }
+
+} // namespace os

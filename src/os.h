@@ -1,0 +1,100 @@
+// The system seam: every call the tool makes to the operating system, each
+// under one name for both systems. The build adds os_unix.cpp or os_win.cpp,
+// which hold each system's own calls and nothing else. Only plain values
+// cross it: file descriptors, names, byte counts, process numbers. What the
+// tool makes of them (which names stay in temp, how part files are named,
+// the order that replaces a file whole or not at all) lives above it, in
+// output.cpp, part_files.cpp and source_file.cpp.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace os {
+
+// --- the process and its console -------------------------------------------
+
+// Makes a write beyond the user's file size limit fail like any other
+// failed write, to be reported, instead of ending the process.
+void ignoreFileSizeSignal();
+
+// Makes the console show the names the tool prints and read the names typed
+// in the encoding the tool reads them in (UTF-8 where Windows runs the
+// program in UTF-8), until the process ends. Nothing elsewhere.
+void prepareConsole();
+
+// The console pause after a dialogue: waits for one key on a terminal and
+// does nothing when standard input is not one.
+void pauseConsole();
+
+long processId();
+
+// --- how the system reads names ---------------------------------------------
+
+// What ends a folder name in a path.
+extern const char folderSeparators[];
+// Characters that never belong to a name of a file inside its folder.
+extern const char refusedCharacters[];
+// True when a component other than ".." could name something outside the
+// folder that holds it, or another folder than the one written.
+bool leadsElsewhere(const std::string &component);
+// True when a file name names a device, whatever folder it is in.
+bool namesADevice(const std::string &name);
+
+// --- files ------------------------------------------------------------------
+
+// A file descriptor for reading the file at path, or -1; it never waits for
+// a writer on the other end (a named pipe is refused afterwards), and lets
+// other processes read, replace or remove the file meanwhile.
+int openForReading(const std::string &path);
+// Creates path, which must not exist yet, for writing; -1 with errno set
+// (EEXIST when the name is taken).
+int createNew(const std::string &path);
+long readSome(int fd, void *buf, std::size_t n);
+long writeSome(int fd, const void *buf, std::size_t n);
+int closeFile(int fd);
+
+// A file with no name in folder ("" for the current one), open for writing
+// and linked in later with linkUnnamed; -1 where the system has no such
+// files.
+int createUnnamed(const std::string &folder);
+// Gives fd's unnamed file the name path; false with errno set (EEXIST when
+// the name is taken).
+bool linkUnnamed(int fd, const std::string &path);
+// Gives fd's file the permissions of the regular file at path, if any, so
+// that a replaced file keeps what its owner gave it.
+void keepPermissions(int fd, const std::string &path);
+// Renames from over to; false when to is not replaced.
+bool renameOver(const std::string &from, const std::string &to);
+// Removes the file at path; false when it is still there.
+bool removeFile(const std::string &path);
+// Makes the folder at path; an existing one or a failure is not reported
+// here (a failed write into it is).
+void makeFolder(const std::string &path);
+
+// --- files that a writer holds while it lives ---------------------------------
+
+// Holds fd's file against removeUnlessHeld until fd is closed; waits while
+// such a removal is under way. Nothing where the writer's open file is what
+// holds it.
+void lockFile(int fd);
+// A second handle on fd's open file, which keeps its lock once fd is
+// closed; -1 where that is not needed or cannot be had. Give it to
+// releaseLock when the file is no longer held.
+int holdLock(int fd);
+void releaseLock(int held);
+// True when path still names fd's file: a removal that got in before
+// lockFile may have taken the name away.
+bool stillNamedBy(const std::string &path, int fd);
+
+// The names in folder ("" for the current one) that end in `ending`, found
+// in one look; empty when it cannot be read.
+std::vector<std::string> namesEndingWith(const std::string &folder, const std::string &ending);
+// Removes the entry `name` of folder when it is a regular file that no
+// living writer holds; never what a link there leads to. `writer` is the
+// process that wrote it: where no lock can be taken (Windows), the file is
+// spared while that process runs, unless it is this one.
+void removeUnlessHeld(const std::string &folder, const std::string &name, unsigned long long writer);
+
+} // namespace os

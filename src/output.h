@@ -1,0 +1,43 @@
+// Writing an output, from beginning to end: the one way the tool puts a
+// file on disk. An output is written beside its path and renamed over it
+// only once complete, so that an existing file is either replaced whole or
+// left as it was, and no stray file remains after a failure. The path itself
+// is replaced: a symbolic link there is replaced by the file, never written
+// through. Beginning an output refuses a name that leaves its folder, makes
+// the folders that the name holds, and removes what a killed run left for
+// that output (see part_files.h); only this module reads or sets an
+// output's state, and it asks os.h only for plain file calls.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Creates "temp" in the current directory; an existing folder or a failure
+// is not reported here (a failed write into it is).
+void makeTempFolder();
+
+// True when path could name something other than a file inside the folder
+// it begins with: some component is ".."; on Windows also a component made
+// only of dots and spaces, which Windows may read as ".." or as another
+// folder, any colon (a drive, or a stream of another file), and a last
+// component that names a device ("nul", "com1.bmp", "COM" and a
+// superscript digit). beginOutput refuses such a path itself.
+bool leavesItsFolder(const std::string &path);
+
+struct Output;
+
+// Null when the output cannot be begun: its path leaves its folder, or its
+// file cannot be created (a file where a folder belongs, a full disk). The
+// path's folders that are missing are made first, as "temp" is (none when a
+// component of them is empty: an absolute name below temp), and stay, empty,
+// when the write fails. Give every output begun to finishOutput.
+Output *beginOutput(const std::string &path);
+void writeOutput(Output &output, const unsigned char *data, std::size_t size);
+// Marks the output failed: finishOutput will not publish it.
+void failOutput(Output &output);
+// True once a write failed or failOutput was called.
+bool outputFailed(const Output &output);
+// Closes the file and puts it at the path when nothing failed; otherwise
+// removes it. Ends the output either way. True when the path now holds the
+// file.
+bool finishOutput(Output *output);
