@@ -19,7 +19,10 @@
 //
 // Under afl-fuzz it runs in persistent mode, many inputs per process. Built
 // without afl++, or given files as arguments, it loads each file once, so
-// that crashes can be replayed under a debugger or valgrind.
+// that crashes can be replayed under a debugger or valgrind; given files, it
+// prints for each the reason our check gives (PngRefusal, or BmpRefusal for
+// a BMP holding a PNG; "none" when it accepts the file), which fuzz/run
+// counts over the inputs the fuzzer found.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,7 @@
 
 #include <sys/stat.h>
 
+#include "bmp_png.h"
 #include "bytes.h"
 #include "images.h"
 #include "png_reader.h"
@@ -129,7 +133,9 @@ struct Inputs {
     std::string png, bmp;
 };
 
-void loadOnce(const Inputs &in, const unsigned char *data, std::size_t size)
+// Loads one input, and returns the reason our check gives for it (after
+// the mending its length asks for) when report is set.
+const char *loadOnce(const Inputs &in, const unsigned char *data, std::size_t size, bool report)
 {
     const std::string &path = size >= 2 && data[0] == 'B' && data[1] == 'M' ? in.bmp : in.png;
     static std::vector<unsigned char> mended;
@@ -142,11 +148,17 @@ void loadOnce(const Inputs &in, const unsigned char *data, std::size_t size)
         size = mended.size();
     }
     if (!writeInput(path, data, size))
-        return;
+        return "not written";
     bool accepted = false;
+    const char *reason = "";
     if (&path == &in.png) {
         std::vector<unsigned char> file(data, data + size), copy;
-        accepted = size <= maxFileBytes && mendPng(file, copy);
+        const PngRefusal refused = mendPng(file, copy);
+        accepted = size <= maxFileBytes && refused == PngRefusal::none;
+        reason = refusalName(refused);
+    } else if (report) {
+        std::vector<unsigned char> file(data, data + size), copy;
+        reason = refusalName(mendBmpHoldingPng(file, copy));
     }
     struct stat before {}, after {};
     fstat(2, &before);
@@ -163,6 +175,7 @@ void loadOnce(const Inputs &in, const unsigned char *data, std::size_t size)
     }
     if (after.st_size != before.st_size)
         std::abort();
+    return reason;
 }
 
 std::vector<unsigned char> readInput(const char *path)
@@ -192,7 +205,8 @@ int main(int argc, char **argv)
     if (argc > 1) {
         for (int i = 1; i < argc; ++i) {
             const std::vector<unsigned char> bytes = readInput(argv[i]);
-            loadOnce(in, bytes.data(), bytes.size());
+            std::printf("%s: %s\n", argv[i], loadOnce(in, bytes.data(), bytes.size(), true));
+            std::fflush(stdout);
         }
     } else {
         // Standard error goes to a file of its own, so that its size tells.
@@ -205,7 +219,7 @@ int main(int argc, char **argv)
         unsigned char *data = __AFL_FUZZ_TESTCASE_BUF;
         while (__AFL_LOOP(10000)) {
             const long length = __AFL_FUZZ_TESTCASE_LEN;
-            loadOnce(in, data, length < 0 ? 0 : static_cast<std::size_t>(length));
+            loadOnce(in, data, length < 0 ? 0 : static_cast<std::size_t>(length), false);
         }
     }
     unlink(in.png.c_str());

@@ -52,7 +52,7 @@ const Format formats[] = {
     {"bmp", {{accepts<mendBmp>, load_bmp_pf}, {accepts<mendBmpHoldingPng>, decodePng}}},
     {"tga", {{accepts<mendTga>, load_tga_pf}}},
     {"pcx", {{accepts<mendPcx>, load_pcx_pf}}},
-    {"png", {{mendPng, decodePng}}},
+    {"png", {{accepts<mendPng>, decodePng}}},
     // Handed over as a BMP: the library's LBM reader overruns its buffers
     // even on valid files and reads only from a path. Games ship Deluxe
     // Paint pictures under all three names.

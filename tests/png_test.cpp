@@ -121,8 +121,14 @@ ReaderVerdict loads(const std::string &name, const PngSpec &s, Bytes file)
 {
     return loadedAs(name, "png", std::move(file), static_cast<int>(s.width), static_cast<int>(s.height), pngShown(s));
 }
-ReaderVerdict refused(const std::string &name, const PngSpec &s) { return refusedAs(name, "png", makePng(s)); }
-ReaderVerdict refused(const std::string &name, Bytes file) { return refusedAs(name, "png", std::move(file)); }
+ReaderVerdict refused(std::string name, PngRefusal reason, Bytes file)
+{
+    return refusedFor(std::move(name), "png", std::move(file), mendPng, reason);
+}
+ReaderVerdict refused(std::string name, PngRefusal reason, const PngSpec &s)
+{
+    return refused(std::move(name), reason, makePng(s));
+}
 
 Bytes be32(std::uint32_t x)
 {
@@ -275,126 +281,126 @@ std::vector<ReaderVerdict> cases()
     const Bytes good = makePng(plain);
     Bytes sig = good;
     sig[1] = 'Q';
-    t.push_back(refused("NotThePngSignature", sig));
-    t.push_back(refused("SignatureOnly", Bytes(good.begin(), good.begin() + 8)));
-    t.push_back(refused("CutInsideIhdr", Bytes(good.begin(), good.begin() + 30)));
+    t.push_back(refused("NotThePngSignature", PngRefusal::notPng, sig));
+    t.push_back(refused("SignatureOnly", PngRefusal::notPng, Bytes(good.begin(), good.begin() + 8)));
+    t.push_back(refused("CutInsideIhdr", PngRefusal::notPng, Bytes(good.begin(), good.begin() + 30)));
     Bytes textFirst(good.begin(), good.begin() + 8);
     const Bytes text = pngChunk("tEXt", {'a', 0, 'b'});
     textFirst.insert(textFirst.end(), text.begin(), text.end());
     textFirst.insert(textFirst.end(), good.begin() + 8, good.end());
-    t.push_back(refused("FirstChunkNotIhdr", textFirst));
+    t.push_back(refused("FirstChunkNotIhdr", PngRefusal::noHeader, textFirst));
     Bytes ihdr12 = good;
     ihdr12[11] = 12;
-    t.push_back(refused("IhdrOf12Bytes", ihdr12));
+    t.push_back(refused("IhdrOf12Bytes", PngRefusal::noHeader, ihdr12));
     Bytes ihdrCrc = good;
     ihdrCrc[8 + 8 + 12] ^= 0x40;
-    t.push_back(refused("IhdrBadCrc", ihdrCrc));
-    t.push_back(refused("WidthZero", changed(plain, [](PngSpec &s) { s.width = 0; })));
-    t.push_back(refused("HeightZero", changed(plain, [](PngSpec &s) { s.height = 0; })));
-    t.push_back(refused("WidthOver2To31", claiming(2, 8, 0x80000000u, 1)));
-    t.push_back(refused("HeightOver2To31", claiming(2, 8, 1, 0x80000000u)));
-    t.push_back(refused("WidthOverLibpngLimit", tooWideForLibpng()));
+    t.push_back(refused("IhdrBadCrc", PngRefusal::crc, ihdrCrc));
+    t.push_back(refused("WidthZero", PngRefusal::pictureSize, changed(plain, [](PngSpec &s) { s.width = 0; })));
+    t.push_back(refused("HeightZero", PngRefusal::pictureSize, changed(plain, [](PngSpec &s) { s.height = 0; })));
+    t.push_back(refused("WidthOver2To31", PngRefusal::pictureSize, claiming(2, 8, 0x80000000u, 1)));
+    t.push_back(refused("HeightOver2To31", PngRefusal::pictureSize, claiming(2, 8, 1, 0x80000000u)));
+    t.push_back(refused("WidthOverLibpngLimit", PngRefusal::pictureSize, tooWideForLibpng()));
     t.push_back(loads("WidthAtLibpngLimit", changed(tooWideForLibpng(), [](PngSpec &s) {
                           s.width = 1000000;
                           s.samples = samplesFor(s.width, 1, 0, 1);
                       })));
-    t.push_back(refused("PixelsJustOverLimit", claiming(0, 1, 8193, 8192)));
-    t.push_back(refused("RowsJustOverLimit", claiming(0, 1, 1, 65537)));
+    t.push_back(refused("PixelsJustOverLimit", PngRefusal::pictureSize, claiming(0, 1, 8193, 8192)));
+    t.push_back(refused("RowsJustOverLimit", PngRefusal::pictureSize, claiming(0, 1, 1, 65537)));
     for (const auto &[type, depth] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
              {0, 0}, {0, 3}, {0, 32}, {2, 1}, {2, 4}, {3, 16}, {3, 3}, {4, 4}, {4, 1}, {6, 1}, {6, 4}, {6, 32}})
-        t.push_back(refused(typeName(type) + "AtDepth" + std::to_string(depth), claiming(type, depth, 1, 1)));
+        t.push_back(refused(typeName(type) + "AtDepth" + std::to_string(depth), PngRefusal::headerField, claiming(type, depth, 1, 1)));
     for (std::uint8_t type : {1, 5, 7, 8, 255})
-        t.push_back(refused("ColourType" + std::to_string(type), claiming(type, 8, 1, 1)));
-    t.push_back(refused("CompressionMethod1", changed(plain, [](PngSpec &s) { s.compression = 1; })));
-    t.push_back(refused("FilterMethod1", changed(plain, [](PngSpec &s) { s.filter = 1; })));
-    t.push_back(refused("FilterMethod64", changed(plain, [](PngSpec &s) { s.filter = 64; })));
-    t.push_back(refused("InterlaceMethod2", changed(plain, [](PngSpec &s) { s.interlace = 2; })));
+        t.push_back(refused("ColourType" + std::to_string(type), PngRefusal::headerField, claiming(type, 8, 1, 1)));
+    t.push_back(refused("CompressionMethod1", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.compression = 1; })));
+    t.push_back(refused("FilterMethod1", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.filter = 1; })));
+    t.push_back(refused("FilterMethod64", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.filter = 64; })));
+    t.push_back(refused("InterlaceMethod2", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.interlace = 2; })));
 
     // Chunk faults.
-    t.push_back(refused("NoImageData", Bytes(good.begin(), good.begin() + 33)));
+    t.push_back(refused("NoImageData", PngRefusal::noImageData, Bytes(good.begin(), good.begin() + 33)));
     PngSpec pal = picture(3, 4, false);
-    t.push_back(refused("PaletteMissing", changed(pal, [](PngSpec &s) { s.palette.clear(); })));
-    t.push_back(refused("PaletteAfterImageData", changed(pal, [](PngSpec &s) {
+    t.push_back(refused("PaletteMissing", PngRefusal::noPalette, changed(pal, [](PngSpec &s) { s.palette.clear(); })));
+    t.push_back(refused("PaletteAfterImageData", PngRefusal::noPalette, changed(pal, [](PngSpec &s) {
                             Bytes plte;
                             for (const Rgb &c : s.palette)
                                 plte.insert(plte.end(), {c.r, c.g, c.b});
                             s.palette.clear();
                             s.afterData = {{"PLTE", plte}};
                         })));
-    t.push_back(refused("PaletteEmpty", changed(pal, [](PngSpec &s) {
+    t.push_back(refused("PaletteEmpty", PngRefusal::palette, changed(pal, [](PngSpec &s) {
                             s.palette.clear();
                             s.beforeData = {{"PLTE", {}}};
                         })));
-    t.push_back(refused("PaletteNotWholeEntries", changed(pal, [](PngSpec &s) {
+    t.push_back(refused("PaletteNotWholeEntries", PngRefusal::palette, changed(pal, [](PngSpec &s) {
                             s.palette.clear();
                             s.beforeData = {{"PLTE", {1, 2, 3, 4}}};
                         })));
-    t.push_back(refused("PaletteOver256", changed(pal, [](PngSpec &s) { s.palette = paletteOf(257); })));
-    t.push_back(refused("PaletteTwice", changed(pal, [](PngSpec &s) { s.beforeData = {{"PLTE", {1, 2, 3}}}; })));
-    t.push_back(refused("PaletteTwiceInRgb", changed(plain, [](PngSpec &s) {
+    t.push_back(refused("PaletteOver256", PngRefusal::palette, changed(pal, [](PngSpec &s) { s.palette = paletteOf(257); })));
+    t.push_back(refused("PaletteTwice", PngRefusal::secondPalette, changed(pal, [](PngSpec &s) { s.beforeData = {{"PLTE", {1, 2, 3}}}; })));
+    t.push_back(refused("PaletteTwiceInRgb", PngRefusal::secondPalette, changed(plain, [](PngSpec &s) {
                             s.palette = paletteOf(2);
                             s.beforeData = {{"PLTE", {1, 2, 3}}};
                         })));
     Bytes plteCrc = makePng(pal);
     plteCrc[8 + 25 + 8] ^= 1;
-    t.push_back(refused("PaletteBadCrc", plteCrc));
-    t.push_back(refused("UnknownCriticalChunk", changed(plain, [](PngSpec &s) { s.beforeData = {{"ABCD", {1}}}; })));
-    t.push_back(refused("UnknownCriticalChunkAfterData", changed(plain, [](PngSpec &s) { s.afterData = {{"ABCD", {1}}}; })));
-    t.push_back(refused("IhdrTwice", changed(plain, [](PngSpec &s) { s.beforeData = {{"IHDR", Bytes(13, 1)}}; })));
-    t.push_back(refused("ChunkTypeNotLetters", changed(plain, [](PngSpec &s) { s.beforeData = {{"ab1d", {1}}}; })));
+    t.push_back(refused("PaletteBadCrc", PngRefusal::crc, plteCrc));
+    t.push_back(refused("UnknownCriticalChunk", PngRefusal::criticalChunk, changed(plain, [](PngSpec &s) { s.beforeData = {{"ABCD", {1}}}; })));
+    t.push_back(refused("UnknownCriticalChunkAfterData", PngRefusal::criticalChunk, changed(plain, [](PngSpec &s) { s.afterData = {{"ABCD", {1}}}; })));
+    t.push_back(refused("IhdrTwice", PngRefusal::criticalChunk, changed(plain, [](PngSpec &s) { s.beforeData = {{"IHDR", Bytes(13, 1)}}; })));
+    t.push_back(refused("ChunkTypeNotLetters", PngRefusal::chunkType, changed(plain, [](PngSpec &s) { s.beforeData = {{"ab1d", {1}}}; })));
     Bytes longChunk = makePng(changed(plain, [](PngSpec &s) { s.beforeData = {{"tEXt", {'a', 0, 'b'}}}; }));
     longChunk[8 + 25] = 0x80;
-    t.push_back(refused("ChunkLengthOver2To31", longChunk));
+    t.push_back(refused("ChunkLengthOver2To31", PngRefusal::chunkLength, longChunk));
     Bytes idatCrc = good;
     idatCrc[good.size() - 12 - 2] ^= 1;
-    t.push_back(refused("ImageDataBadCrc", idatCrc));
+    t.push_back(refused("ImageDataBadCrc", PngRefusal::crc, idatCrc));
     Bytes cutInData = good;
     cutInData.resize(good.size() - 12 - 10);
-    t.push_back(refused("CutShortInsideTheImageData", cutInData));
+    t.push_back(refused("CutShortInsideTheImageData", PngRefusal::noImageData, cutInData));
 
     // Image data faults: libpng would find them only once the picture is allocated.
-    t.push_back(refused("ImageDataShort", changed(plain, [](PngSpec &s) {
+    t.push_back(refused("ImageDataShort", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
                             Bytes raw = pngRows(s);
                             raw.pop_back();
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("ImageDataShortByARow", changed(picture(0, 1, true), [](PngSpec &s) {
+    t.push_back(refused("ImageDataShortByARow", PngRefusal::imageData, changed(picture(0, 1, true), [](PngSpec &s) {
                             Bytes raw = pngRows(s);
                             raw.resize(raw.size() - 2);
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("ImageDataLong", changed(plain, [](PngSpec &s) {
+    t.push_back(refused("ImageDataLong", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
                             Bytes raw = pngRows(s);
                             raw.push_back(0);
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("UnknownFilterType", changed(plain, [](PngSpec &s) {
+    t.push_back(refused("UnknownFilterType", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
                             Bytes raw = pngRows(s);
                             raw[3 * (1 + 7 * 3)] = 5;
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("UnknownFilterTypeInTheLastPass", changed(picture(2, 8, true), [](PngSpec &s) {
+    t.push_back(refused("UnknownFilterTypeInTheLastPass", PngRefusal::imageData, changed(picture(2, 8, true), [](PngSpec &s) {
                             Bytes raw = pngRows(s);
                             raw[raw.size() - (1 + 7 * 3)] = 200;
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("BadCheckValue", changed(plain, [](PngSpec &s) {
+    t.push_back(refused("BadCheckValue", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
                             s.stream = zlibOf(pngRows(s));
                             s.stream.back() ^= 1;
                         })));
     // The check value lies across four chunks here.
-    t.push_back(refused("BadCheckValueInOneByteChunks", changed(plain, [](PngSpec &s) {
+    t.push_back(refused("BadCheckValueInOneByteChunks", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
                             s.stream = zlibOf(pngRows(s));
                             s.stream[s.stream.size() - 4] ^= 0x80;
                             s.idatSize = 1;
                         })));
-    t.push_back(refused("StreamWithoutItsCheckValue", changed(plain, [](PngSpec &s) {
+    t.push_back(refused("StreamWithoutItsCheckValue", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
                             s.stream = zlibOf(pngRows(s));
                             s.stream.resize(s.stream.size() - 4);
                         })));
-    t.push_back(refused("StreamNotZlib", changed(plain, [](PngSpec &s) { s.stream = {0x79, 0x9C, 1, 2, 3, 4}; })));
-    t.push_back(refused("StreamWithADictionary", changed(plain, [](PngSpec &s) { s.stream = {0x78, 0xBB, 0, 0, 0, 1, 3, 0}; })));
-    t.push_back(refused("StreamWindowOver32K", changed(plain, [](PngSpec &s) {
+    t.push_back(refused("StreamNotZlib", PngRefusal::imageData, changed(plain, [](PngSpec &s) { s.stream = {0x79, 0x9C, 1, 2, 3, 4}; })));
+    t.push_back(refused("StreamWithADictionary", PngRefusal::imageData, changed(plain, [](PngSpec &s) { s.stream = {0x78, 0xBB, 0, 0, 0, 1, 3, 0}; })));
+    t.push_back(refused("StreamWindowOver32K", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
                             s.stream = zlibOf(pngRows(s));
                             s.stream[0] = 0x88;
                             s.stream[1] = static_cast<std::uint8_t>(s.stream[1] + (31 - (0x8800 + s.stream[1]) % 31) % 31);
@@ -500,11 +506,11 @@ TEST(PngCheck, RefusesABadCheckValueItself)
             s.idatSize = idatSize;
             s.stream = stream;
             Bytes copy;
-            EXPECT_TRUE(mendPng(makePng(s), copy));
+            EXPECT_EQ(mendPng(makePng(s), copy), PngRefusal::none);
             s.stream[s.stream.size() - at] ^= 0x10;
-            EXPECT_FALSE(mendPng(makePng(s), copy));
+            EXPECT_EQ(mendPng(makePng(s), copy), PngRefusal::imageData);
             s.stream.resize(stream.size() - at);
-            EXPECT_FALSE(mendPng(makePng(s), copy));
+            EXPECT_EQ(mendPng(makePng(s), copy), PngRefusal::imageData);
         }
 }
 
@@ -517,7 +523,7 @@ TEST(PngCopy, HoldsTheImageDataInChunksOfAtMost1MiB)
         SCOPED_TRACE(size);
         const PngSpec s = overOneMiB(size);
         Bytes copy;
-        ASSERT_TRUE(mendPng(makePng(s), copy));
+        ASSERT_EQ(mendPng(makePng(s), copy), PngRefusal::none);
         Bytes data;
         std::size_t chunks = 0;
         for (std::size_t at = 8; at + 12 <= copy.size();) {

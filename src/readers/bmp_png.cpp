@@ -27,7 +27,7 @@ BmpRefusal mendBmpHoldingPng(const std::vector<unsigned char> &file, std::vector
     if (s.offBits >= file.size())
         return BmpRefusal::offsetPastEnd;
     std::uint32_t pngWidth = 0, pngHeight = 0;
-    if (!mendPngBytes(file.data() + s.offBits, file.size() - s.offBits, copy, pngWidth, pngHeight))
+    if (mendPngBytes(file.data() + s.offBits, file.size() - s.offBits, copy, pngWidth, pngHeight) != PngRefusal::none)
         return BmpRefusal::pngInside;
     return pngWidth == s.width && pngHeight == s.height ? BmpRefusal::none : BmpRefusal::pngSize;
 }

@@ -94,7 +94,7 @@ bool depthFits(unsigned colourType, unsigned depth)
     }
 }
 
-bool parseHeader(const unsigned char *data, Header &h)
+PngRefusal parseHeader(const unsigned char *data, Header &h)
 {
     h.width = readBe32(data);
     h.height = readBe32(data + 4);
@@ -103,10 +103,12 @@ bool parseHeader(const unsigned char *data, Header &h)
     const unsigned compression = data[10], filter = data[11], interlace = data[12];
     h.interlaced = interlace == 1;
     if (h.width > maxChunkLength || h.height > maxChunkLength || h.width > libpngMaxWidth)
-        return false;
+        return PngRefusal::pictureSize;
     if (!pictureFits(h.width, h.height))
-        return false;
-    return depthFits(h.colourType, h.depth) && compression == 0 && filter == 0 && interlace <= 1;
+        return PngRefusal::pictureSize;
+    if (!depthFits(h.colourType, h.depth) || compression != 0 || filter != 0 || interlace > 1)
+        return PngRefusal::headerField;
+    return PngRefusal::none;
 }
 
 // One pass of the picture's rows as stored: each row is a filter byte and
@@ -244,36 +246,44 @@ bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &
     return whole;
 }
 
-} // namespace
+// What the chunks hold that the copy is built from, found in one walk.
+struct Layout {
+    Header header;
+    const unsigned char *ihdr = nullptr;  // the IHDR chunk, from its length to its CRC
+    const unsigned char *plte = nullptr;  // a palette picture's PLTE data
+    std::size_t plteEntries = 0;          // of those, the ones the bit depth can name
+    const unsigned char *trns = nullptr;  // a palette picture's tRNS data, when libpng reads it
+    std::size_t trnsLength = 0;           // bytes
+    std::vector<Span> imageData;          // the data of the one run of IDAT chunks libpng reads
+    std::size_t streamBytes = 0;          // of the image data, the zlib stream without what follows its end
+};
 
-bool mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsigned char> &copy, std::uint32_t &width,
-                  std::uint32_t &height)
+PngRefusal parse(const unsigned char *data, std::size_t size, Layout &out)
 {
     if (size < sizeof signature + 12 + 13 || std::memcmp(data, signature, sizeof signature) != 0)
-        return false;
+        return PngRefusal::notPng;
     const unsigned char *p = data + sizeof signature;
     const unsigned char *end = data + size;
-    if (readBe32(p) != 13 || !isType(p + 4, "IHDR") || !crcMatches(p + 4, 13))
-        return false;
-    Header h;
-    if (!parseHeader(p + 8, h))
-        return false;
-    const unsigned char *ihdr = p;
+    if (readBe32(p) != 13 || !isType(p + 4, "IHDR"))
+        return PngRefusal::noHeader;
+    if (!crcMatches(p + 4, 13))
+        return PngRefusal::crc;
+    Header &h = out.header;
+    if (const PngRefusal refused = parseHeader(p + 8, h); refused != PngRefusal::none)
+        return refused;
+    out.ihdr = p;
     p += 12 + 13;
 
-    const unsigned char *plte = nullptr, *trns = nullptr;
-    std::size_t plteEntries = 0, trnsLength = 0;
     unsigned plteCount = 0;
-    std::vector<Span> imageData;
     bool afterImageData = false;
     // A chunk that does not fit in what is left ends the walk, as the end of the file does.
     while (static_cast<std::size_t>(end - p) >= 12) {
         const std::uint32_t length = readBe32(p);
         const unsigned char *type = p + 4;
         if (length > maxChunkLength)
-            return false;
+            return PngRefusal::chunkLength;
         if (!isLetter(type[0]) || !isLetter(type[1]) || !isLetter(type[2]) || !isLetter(type[3]))
-            return false;
+            return PngRefusal::chunkType;
         if (static_cast<std::size_t>(end - p) - 12 < length)
             break;
         const unsigned char *body = p + 8;
@@ -284,61 +294,99 @@ bool mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsig
             // The image data is one run of IDAT chunks; libpng reads no later one.
             if (afterImageData)
                 continue;
-            if ((h.colourType == palette && !plte) || !crcMatches(type, length))
-                return false;
-            imageData.push_back({body, length});
+            if (h.colourType == palette && !out.plte)
+                return PngRefusal::noPalette;
+            if (!crcMatches(type, length))
+                return PngRefusal::crc;
+            out.imageData.push_back({body, length});
             continue;
         }
-        if (!imageData.empty())
+        if (!out.imageData.empty())
             afterImageData = true;
         if (isType(type, "PLTE")) {
             if (++plteCount > 1)
-                return false;
+                return PngRefusal::secondPalette;
             if (h.colourType != palette)
                 continue;  // only a suggestion for true-colour pictures
-            if (!imageData.empty() || length == 0 || length > 3 * 256 || length % 3 != 0 || !crcMatches(type, length))
-                return false;
-            plte = body;
+            if (!out.imageData.empty() || length == 0 || length > 3 * 256 || length % 3 != 0)
+                return PngRefusal::palette;
+            if (!crcMatches(type, length))
+                return PngRefusal::crc;
+            out.plte = body;
             // libpng keeps only the entries the bit depth can name.
-            plteEntries = std::min<std::size_t>(length / 3, std::size_t(1) << h.depth);
+            out.plteEntries = std::min<std::size_t>(length / 3, std::size_t(1) << h.depth);
             continue;
         }
         if (isType(type, "tRNS")) {
             // Only a palette picture's tRNS reaches a pixel (the add-on then
             // reads its palette at full precision); libpng ignores a tRNS that
             // is out of place, repeated or of the wrong length.
-            if (h.colourType == palette && plte && !trns && imageData.empty() && length >= 1 && length <= plteEntries &&
-                crcMatches(type, length)) {
-                trns = body;
-                trnsLength = length;
+            if (h.colourType == palette && out.plte && !out.trns && out.imageData.empty() && length >= 1 &&
+                length <= out.plteEntries && crcMatches(type, length)) {
+                out.trns = body;
+                out.trnsLength = length;
             }
             continue;
         }
         if (!(type[0] & 0x20))
-            return false;  // an unknown critical chunk
+            return PngRefusal::criticalChunk;
     }
-    if (imageData.empty())
-        return false;
-    std::size_t used = 0;
-    if (!imageDataFits(imageData, h, used))
-        return false;
+    if (out.imageData.empty())
+        return PngRefusal::noImageData;
+    if (!imageDataFits(out.imageData, h, out.streamBytes))
+        return PngRefusal::imageData;
+    return PngRefusal::none;
+}
 
+} // namespace
+
+const char *refusalName(PngRefusal reason)
+{
+    switch (reason) {
+    case PngRefusal::none: return "none";
+    case PngRefusal::notPng: return "notPng";
+    case PngRefusal::noHeader: return "noHeader";
+    case PngRefusal::crc: return "crc";
+    case PngRefusal::pictureSize: return "pictureSize";
+    case PngRefusal::headerField: return "headerField";
+    case PngRefusal::chunkLength: return "chunkLength";
+    case PngRefusal::chunkType: return "chunkType";
+    case PngRefusal::noPalette: return "noPalette";
+    case PngRefusal::secondPalette: return "secondPalette";
+    case PngRefusal::palette: return "palette";
+    case PngRefusal::criticalChunk: return "criticalChunk";
+    case PngRefusal::noImageData: return "noImageData";
+    case PngRefusal::imageData: return "imageData";
+    }
+    return "?";
+}
+
+PngRefusal mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsigned char> &copy,
+                        std::uint32_t &width, std::uint32_t &height)
+{
+    Layout l;
+    if (const PngRefusal refused = parse(data, size, l); refused != PngRefusal::none)
+        return refused;
+    const Header &h = l.header;
+
+    std::size_t used = l.streamBytes;
     std::size_t paletteBytes = h.colourType == palette ? 3 * (std::size_t(1) << h.depth) : 0;
     copy.clear();
-    copy.reserve(sizeof signature + 25 + 12 + paletteBytes + 12 + trnsLength + used + 12 * (used / copyChunkBytes + 2));
+    copy.reserve(sizeof signature + 25 + 12 + paletteBytes + 12 + l.trnsLength + used +
+                 12 * (used / copyChunkBytes + 2));
     copy.insert(copy.end(), signature, signature + sizeof signature);
-    copy.insert(copy.end(), ihdr, ihdr + 25);
+    copy.insert(copy.end(), l.ihdr, l.ihdr + 25);
     if (h.colourType == palette) {
         // Indices past the file's palette show black, as the add-on pads
         // its palette; libpng would warn about them on standard error.
         std::vector<unsigned char> entries(paletteBytes, 0);
-        std::memcpy(entries.data(), plte, 3 * plteEntries);
+        std::memcpy(entries.data(), l.plte, 3 * l.plteEntries);
         putChunk(copy, "PLTE", entries.data(), entries.size());
     }
-    if (trns)
-        putChunk(copy, "tRNS", trns, trnsLength);
+    if (l.trns)
+        putChunk(copy, "tRNS", l.trns, l.trnsLength);
     std::vector<unsigned char> stream;
-    for (const Span &s : imageData) {
+    for (const Span &s : l.imageData) {
         const std::size_t take = std::min(s.size, used);
         for (std::size_t done = 0; done < take;) {
             // Chunks of the copy may straddle the file's, so build each whole.
@@ -358,10 +406,10 @@ bool mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsig
     putChunk(copy, "IEND", nullptr, 0);
     width = h.width;
     height = h.height;
-    return true;
+    return PngRefusal::none;
 }
 
-bool mendPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+PngRefusal mendPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
 {
     std::uint32_t width = 0, height = 0;
     return mendPngBytes(file.data(), file.size(), copy, width, height);

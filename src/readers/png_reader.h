@@ -10,19 +10,13 @@
 // 8 and 16 bits, palette at 1, 2, 4 and 8, RGB, grey with alpha and RGBA at 8
 // and 16), interlaced (Adam7) or not.
 //
-// Refuses: no PNG signature; a first chunk other than a 13-byte IHDR; a
-// width, height, bit depth, colour type, compression, filter or interlace
-// method the rules do not allow; a picture outside the readers' limits, or
-// wider than libpng's own limit of 1,000,000 pixels; a chunk that is not
-// well-formed (a length over 2^31 - 1, a type that is not four letters);
-// an unknown critical chunk; a bad CRC on IHDR, PLTE or IDAT; a palette
-// picture without one PLTE of 1 to 256 entries before its image data; a
-// second PLTE; no image data. The image data is inflated here once, into a
-// small buffer that is thrown away, and refused unless it is one zlib stream
-// that ends, with a good check value, after exactly the bytes the header
-// implies, every row starting with a known filter type: libpng would fail on
-// anything else only after the add-on has allocated the picture, which it
-// then never frees, or would warn on standard error and load. Compressed bytes
+// Refuses a file for the reasons of PngRefusal below. The image data is
+// inflated here once, into a small buffer that is thrown away, and refused
+// unless it is one zlib stream that ends, with a good check value, after
+// exactly the bytes the header implies, every row starting with a known
+// filter type: libpng would fail on anything else only after the add-on has
+// allocated the picture, which it then never frees, or would warn on
+// standard error and load. Compressed bytes
 // after the end of the stream, and IDAT chunks after other chunks that follow
 // the image data, are left out of the copy, as libpng reads none of them. A
 // file cut short after whole image data, or with no IEND, loads.
@@ -32,9 +26,32 @@
 #include <cstdint>
 #include <vector>
 
-// False when the file is refused; otherwise copy holds the checked copy.
-bool mendPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+// Why a file is refused, in the order the checks run: the first that fails
+// names it. For the tests and the fuzzing harness; users see only that the
+// file cannot be loaded.
+enum class PngRefusal {
+    none,           // accepted
+    notPng,         // no PNG signature, or too short to hold one and an IHDR
+    noHeader,       // a first chunk other than a 13-byte IHDR
+    crc,            // a bad CRC on IHDR, PLTE or IDAT
+    pictureSize,    // over 2^31 - 1, outside the readers' limits, or wider than libpng's own 1,000,000 pixels
+    headerField,    // a bit depth, colour type, compression, filter or interlace method the rules do not allow
+    chunkLength,    // a chunk length over 2^31 - 1
+    chunkType,      // a chunk type that is not four letters
+    noPalette,      // a palette picture's image data before any PLTE
+    secondPalette,  // a second PLTE
+    palette,        // a palette picture's PLTE after its image data, empty, over 256 entries or not of whole entries
+    criticalChunk,  // an unknown critical chunk
+    noImageData,    // no IDAT before the end
+    imageData,      // image data that is not one whole zlib stream of exactly the picture's rows
+};
+
+// The enumerator's name, for reports.
+const char *refusalName(PngRefusal reason);
+
+// PngRefusal::none, with copy holding the checked copy, or why the file is refused.
+PngRefusal mendPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
 
 // The same for a PNG held inside another file; width and height get IHDR's.
-bool mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsigned char> &copy, std::uint32_t &width,
-                  std::uint32_t &height);
+PngRefusal mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsigned char> &copy,
+                        std::uint32_t &width, std::uint32_t &height);
