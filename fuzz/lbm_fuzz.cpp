@@ -30,6 +30,7 @@
 #include "bytes.h"
 #include "images.h"
 #include "lbm_reader.h"
+#include "transparency.h"
 #include "reader_limits.h"
 
 #ifndef __AFL_FUZZ_TESTCASE_LEN
@@ -86,7 +87,8 @@ void loadOnce(const std::string &path, const unsigned char *data, std::size_t si
     if (!writeInput(path, data, size))
         return;
     std::vector<unsigned char> file(data, data + size), copy;
-    const bool accepted = size <= maxFileBytes && mendLbm(file, copy) == LbmRefusal::none;
+    Transparency transparent;
+    const bool accepted = size <= maxFileBytes && mendLbm(file, copy, transparent) == LbmRefusal::none;
     struct stat before {}, after {};
     fstat(2, &before);
     RGB palette[PAL_SIZE];

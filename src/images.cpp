@@ -8,6 +8,7 @@
 #include "bmp_png.h"
 #include "bmp_reader.h"
 #include "lbm_reader.h"
+#include "mask_colour.h"
 #include "pcx_reader.h"
 #include "packfiles.h"
 #include "png_reader.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using Mender = bool (*)(const std::vector<unsigned char> &, std::vector<unsigned char> &);
+using Mender = bool (*)(const std::vector<unsigned char> &, std::vector<unsigned char> &, Transparency &);
 using Decoder = BITMAP *(*)(PACKFILE *, RGB *);
 struct Reader {
     Mender mend;
@@ -25,20 +26,37 @@ struct Reader {
 };
 
 // A check as the table takes it: true when it accepts the file. The reason
-// of a refusal is for the tests; users get the not-found line.
+// of a refusal is for the tests; users get the not-found line. A check that
+// reads no alpha is not handed where to note it: a PNG's is the add-on's to
+// find, as our check never unfilters the image data.
 template <auto check>
-bool accepts(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+bool accepts(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
-    using Refusal = decltype(check(file, copy));
-    static_assert(std::is_enum_v<Refusal>, "a check returns why it refuses a file, its none when it accepts it");
-    return check(file, copy) == Refusal::none;
+    using File = const std::vector<unsigned char> &;
+    using Copy = std::vector<unsigned char> &;
+    if constexpr (std::is_invocable_v<decltype(check), File, Copy, Transparency &>) {
+        using Refusal = decltype(check(file, copy, transparent));
+        static_assert(std::is_enum_v<Refusal>, "a check returns why it refuses a file, its none when it accepts it");
+        return check(file, copy, transparent) == Refusal::none;
+    } else {
+        using Refusal = decltype(check(file, copy));
+        static_assert(std::is_enum_v<Refusal>, "a check returns why it refuses a file, its none when it accepts it");
+        return check(file, copy) == Refusal::none;
+    }
 }
 
 BITMAP *decodePng(PACKFILE *pf, RGB *palette)
 {
     // Pixel values stay as stored, whatever the file or SCREEN_GAMMA says.
     _png_screen_gamma = 0.0;
-    return load_png_pf(pf, palette);
+    // A picture with alpha stays at 32 bits, alpha and all, for
+    // loadChecked to bring to the working depth; every other picture is
+    // converted by the add-on as always.
+    const int conversion = get_color_conversion();
+    set_color_conversion(COLORCONV_KEEP_ALPHA);
+    BITMAP *picture = load_png_pf(pf, palette);
+    set_color_conversion(conversion);
+    return picture;
 }
 
 // An extension read and the checks tried on its files, in turn (unused
@@ -91,12 +109,15 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
     if (!readWholeFile(path, maxFileBytes, file))
         return nullptr;
     std::vector<unsigned char> copy;
+    Transparency transparent;
     Decoder decode = nullptr;
-    for (const Reader &r : format.readers)
-        if (r.mend && r.mend(file, copy)) {
+    for (const Reader &r : format.readers) {
+        transparent = {};
+        if (r.mend && r.mend(file, copy, transparent)) {
             decode = r.decode;
             break;
         }
+    }
     if (!decode)
         return nullptr;
     file.clear();
@@ -107,6 +128,10 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
         return nullptr;
     BITMAP *picture = decode(pf, palette);
     pack_fclose(pf);
+    if (picture && bitmap_color_depth(picture) == 32 && get_color_depth() != 32)
+        picture = alphaToMaskColour(picture);
+    if (picture)
+        paintMaskColour(picture, transparent);
     return picture;
 }
 

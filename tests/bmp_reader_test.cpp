@@ -109,7 +109,12 @@ std::pair<BmpSpec, std::vector<Rgb>> bitFieldPicture(const Shape &sh)
         const std::uint32_t pixel = r << shiftOf(sh.r) | g << shiftOf(sh.g) | b << shiftOf(sh.b) | a << shiftOf(sh.a);
         values.push_back(pixel);
         auto under = [&](std::uint32_t mask) { return expanded(mask, (pixel & mask) >> shiftOf(mask)); };
-        want.push_back(through16({under(sh.r), under(sh.g), under(sh.b)}));
+        // Alpha below half its full value is the mask colour, where the headers give an alpha mask.
+        const bool alphaMask = sh.a != 0 && (sh.compression == 6 || sh.headerSize >= 56);
+        if (alphaMask && 2 * a <= sh.a >> shiftOf(sh.a))
+            want.push_back({255, 0, 255});
+        else
+            want.push_back(through16({under(sh.r), under(sh.g), under(sh.b)}));
     }
     BmpSpec s;
     s.width = 3;

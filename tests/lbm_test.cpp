@@ -86,19 +86,26 @@ void planeRows(std::vector<ReaderVerdict> &t)
                               shown(mapOf(size_t(1) << planes), indicesFor(19, 3, planes))));
         }
 
-    // A mask plane after each row's colour planes is read past; a
-    // transparent colour changes nothing yet.
+    // A mask plane after each row's colour planes: a 0 bit is the mask
+    // colour. A transparent colour: its pixels are.
     const std::vector<std::uint8_t> mask = indicesFor(19, 3, 1);
     const std::vector<Rgb> three = shown(mapOf(8), indicesFor(19, 3, 3));
+    std::vector<Rgb> masked = three, keyed = three;
+    for (size_t i = 0; i < three.size(); ++i) {
+        if (mask[i] == 0)
+            masked[i] = {255, 0, 255};
+        if (indicesFor(19, 3, 3)[i] == 2)
+            keyed[i] = {255, 0, 255};
+    }
     for (std::uint8_t compression : {0, 1})
         t.push_back(loads(std::string("IlbmMaskPlane") + (compression ? "ByteRun1" : "Uncompressed"), lbm(ilbm(3, compression, 8), [&](LbmSpec &s) {
                               s.masking = 1;
                               s.rows = ilbmRows(indicesFor(19, 3, 3), 19, 3, 3, mask);
-                          }), 19, 3, three));
+                          }), 19, 3, masked));
     t.push_back(loads("IlbmTransparentColour", lbm(ilbm(3, 1, 8), [](LbmSpec &s) {
                           s.masking = 2;
                           s.transparentColour = 2;
-                      }), 19, 3, three));
+                      }), 19, 3, keyed));
     t.push_back(loads("IlbmLasso", lbm(ilbm(3, 1, 8), [](LbmSpec &s) { s.masking = 3; }), 19, 3, three));
 
     // One pixel, and the widest row of one 16-bit word.
@@ -234,7 +241,7 @@ void deepRows(std::vector<ReaderVerdict> &t)
     t.push_back(loads("Ilbm24BitMaskPlane", lbm(s, [](LbmSpec &d) {
                           d.masking = 1;
                           d.rows = ilbmRows(deepValues({{0x33, 0x22, 0x11}, {1, 0xEE, 0xFF}}), 2, 1, 24, {1, 0});
-                      }), 2, 1, trueColours({{0x33, 0x22, 0x11}, {1, 0xEE, 0xFF}})));
+                      }), 2, 1, {trueColours({{0x33, 0x22, 0x11}})[0], {255, 0, 255}}));
 }
 
 // PBM, a byte a pixel, its rows padded three ways at odd widths.

@@ -238,13 +238,15 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
     raw8.trailer = pcxPalette(wide);
     t.push_back(loads("Pcx8Uncompressed", "pcx", makePcx(raw8), 5, 2, shown(wide, high)));
 
-    // Four planes: red, green, blue and alpha, which is dropped.
+    // Four planes: red, green, blue and alpha, which below 128 gives the mask colour.
     PcxSpec rgba = raw24;
     rgba.planes = 4;
     rgba.lines = planeLines(pic, 3, {0, 128, 255, 255, 7, 0});
-    t.push_back(loads("Pcx32Uncompressed", "pcx", makePcx(rgba), 3, 2, picShown));
+    const Rgb mask = {255, 0, 255};
+    const std::vector<Rgb> rgbaShown = {mask, picShown[1], picShown[2], picShown[3], mask, mask};
+    t.push_back(loads("Pcx32Uncompressed", "pcx", makePcx(rgba), 3, 2, rgbaShown));
     t.push_back(loads("Pcx32", "pcx", makePcx([&] { PcxSpec s = rgba; s.encoding = 1; s.bytesPerLine = -1; return s; }()), 3, 2,
-                      picShown));
+                      rgbaShown));
 
     // 1 bit in one plane: black and white, unless the header's first two
     // entries give colours of their own.

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -72,7 +73,35 @@ std::uint8_t to8(unsigned v, unsigned depth)
     return static_cast<std::uint8_t>(v);
 }
 
-// What the tool's working depth shows of each pixel; alpha is dropped.
+// Each pixel's alpha as the add-on hands it on at 8 bits: the alpha sample,
+// a palette entry's tRNS (255 past it), or 0 for a grey or RGB picture's
+// pixels of exactly its tRNS colour key; 255 without any.
+std::vector<unsigned> pngAlpha(const PngSpec &s)
+{
+    const unsigned n = pngChannels(s.colourType);
+    std::vector<unsigned> out;
+    for (std::size_t p = 0; p < std::size_t(s.width) * s.height; ++p) {
+        const std::uint16_t *v = s.samples.data() + p * n;
+        unsigned a = 255;
+        if (s.colourType == 4 || s.colourType == 6) {
+            a = to8(v[n - 1], s.depth);
+        } else if (s.colourType == 3) {
+            if (v[0] < s.trns.size())
+                a = s.trns[v[0]];
+        } else if (s.trns.size() == 2 * n) {
+            bool key = true;
+            for (unsigned i = 0; i < n; ++i)
+                key = key && v[i] == (s.trns[2 * i] << 8 | s.trns[2 * i + 1]);
+            if (key)
+                a = 0;
+        }
+        out.push_back(a);
+    }
+    return out;
+}
+
+// What the tool's working depth shows of each pixel: the mask colour where
+// alpha is below half, unless alpha is 0 everywhere.
 std::vector<Rgb> pngShown(const PngSpec &s)
 {
     const unsigned n = pngChannels(s.colourType);
@@ -90,6 +119,11 @@ std::vector<Rgb> pngShown(const PngSpec &s)
             out.push_back(through16({to8(v[0], s.depth), to8(v[1], s.depth), to8(v[2], s.depth)}));
         }
     }
+    const std::vector<unsigned> alpha = pngAlpha(s);
+    if (std::any_of(alpha.begin(), alpha.end(), [](unsigned a) { return a != 0; }))
+        for (std::size_t p = 0; p < out.size(); ++p)
+            if (alpha[p] < 128)
+                out[p] = {255, 0, 255};
     return out;
 }
 
@@ -193,15 +227,15 @@ std::vector<ReaderVerdict> cases()
     for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{1, 1}, {1, 9}, {9, 1}, {3, 3}, {4, 5}})
         t.push_back(loads("Rgb8Adam7At" + std::to_string(w) + "x" + std::to_string(h), picture(2, 8, true, w, h)));
 
-    // Alpha is dropped: a fully transparent pixel keeps its stored colour.
+    // A fully transparent pixel is the mask colour, whatever colour it stores.
     PngSpec clear = picture(6, 8, false, 2, 1);
     clear.samples = {17, 99, 201, 0, 250, 3, 9, 255};
-    t.push_back(loads("RgbaTransparentKeepsItsColour", clear));
-    t.push_back(loads("Rgba16TransparentKeepsItsColour", changed(clear, [](PngSpec &s) {
+    t.push_back(loads("RgbaTransparentIsTheMaskColour", clear));
+    t.push_back(loads("Rgba16TransparentIsTheMaskColour", changed(clear, [](PngSpec &s) {
                           s.depth = 16;
                           s.samples = {0x11FF, 0x6300, 0xC9AB, 0, 0xFA00, 0x0300, 0x0900, 0xFFFF};
                       })));
-    t.push_back(loads("GreyAlphaTransparentKeepsItsGrey", changed(picture(4, 8, false, 2, 1), [](PngSpec &s) { s.samples = {77, 0, 200, 255}; })));
+    t.push_back(loads("GreyAlphaTransparentIsTheMaskColour", changed(picture(4, 8, false, 2, 1), [](PngSpec &s) { s.samples = {77, 0, 200, 255}; })));
     PngSpec keyed = picture(3, 2, false);
     keyed.trns = {255, 0, 128};  // entry 1 fully transparent, entry 2 half
     t.push_back(loads("PaletteTrns", keyed));
@@ -572,12 +606,30 @@ TEST(PngsInAList, NothingOnStandardError)
     PngSpec shortPalette = picture(3, 8, true);
     shortPalette.palette.resize(5);
     writeFile(dir / "src/short.png", makePng(shortPalette));
-    const RunResult r = runTool(dir.path(), {"src/", "warned.png", "short.png"}, "");
+    // Colour keys libpng would warn about: samples past the bit depth, the
+    // wrong length, a key for a picture with alpha. None of them is kept.
+    const std::vector<std::pair<std::string, PngSpec>> keys = {
+        {"rgbkey.png", changed(picture(2, 8, false), [](PngSpec &k) { k.trns = {1, 0, 0, 0, 0, 0}; })},
+        {"greykey.png", changed(picture(0, 4, false), [](PngSpec &k) { k.trns = {0, 16}; })},
+        {"greykeylong.png", changed(picture(0, 8, false), [](PngSpec &k) { k.trns = {0, 0, 0}; })},
+        {"rgbakey.png", changed(picture(6, 8, false), [](PngSpec &k) { k.trns = {0, 0, 0, 0, 0, 0}; })},
+    };
+    std::vector<std::string> args = {"src/", "warned.png", "short.png"};
+    for (const auto &[name, k] : keys) {
+        writeFile(dir / ("src/" + name), makePng(k));
+        args.push_back(name);
+    }
+    const RunResult r = runTool(dir.path(), args, "");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(outputIs(dir / "temp/warned.png.bmp", 7, 6, pngShown(s)));
     EXPECT_TRUE(outputIs(dir / "temp/short.png.bmp", 7, 6, pngShown(shortPalette)));
+    for (const auto &[name, k] : keys) {
+        PngSpec unkeyed = k;
+        unkeyed.trns.clear();
+        EXPECT_TRUE(outputIs(dir / ("temp/" + name + ".bmp"), 7, 6, pngShown(unkeyed))) << name;
+    }
 }
 
 // Each of these would make libpng fail, or warn on standard error, only

@@ -7,6 +7,7 @@
 
 #include "bmp_rle.h"
 #include "bytes.h"
+#include "transparency.h"
 
 namespace {
 
@@ -131,6 +132,29 @@ void repackBitFields(const StoredPixels &in, const ChannelMasks &masks, std::vec
             to[3 * x + 2] = red.of(pixel);
         });
     }
+}
+
+void findBitFieldAlpha(const StoredPixels &in, std::uint32_t mask, Transparency &transparent)
+{
+    const bool wide = in.bitCount == 32;
+    mask &= wide ? 0xFFFFFFFFu : 0xFFFFu;
+    if (mask == 0)
+        return;
+    unsigned shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    const std::uint32_t full = mask >> shift;
+    beginAlpha(transparent, in.width, in.height);
+    std::vector<std::uint32_t> alpha(in.width);
+    for (std::size_t y = 0; y < in.height; ++y) {
+        std::fill(alpha.begin(), alpha.end(), 0);
+        forHeldPixels(storedRow(in, y), in.width, wide ? 4 : 2, [&](const unsigned char *from, std::size_t x) {
+            alpha[x] = ((wide ? readLe32(from) : readLe16(from)) >> shift) & full;
+        });
+        for (std::size_t x = 0; x < in.width; ++x)
+            noteAlpha(transparent, x, in.height - 1 - y, alpha[x], full);
+    }
+    endAlpha(transparent);
 }
 
 void unpackTwoBits(const StoredPixels &in, std::vector<unsigned char> &out)

@@ -18,6 +18,8 @@ struct StoredPixels {
     bool topDown;               // rows stored top row first
 };
 
+struct Transparency;
+
 struct ChannelMasks {
     std::uint32_t red = 0, green = 0, blue = 0;
 };
@@ -34,6 +36,12 @@ bool libraryReadsMasks(unsigned bitCount, const ChannelMasks &masks);
 // 0..255 with rounding; a mask with holes keeps its bits' weights. Mask bits
 // beyond the pixel are ignored, and a zero mask gives 0.
 void repackBitFields(const StoredPixels &in, const ChannelMasks &masks, std::vector<unsigned char> &out);
+
+// The alpha of 16 or 32-bit pixels under mask, in transparent (transparency.h):
+// the pixel's bits under the mask, shifted down, out of the mask shifted
+// down; mask bits beyond the pixel are ignored, and pixels the file does not
+// hold are 0, as their colours are.
+void findBitFieldAlpha(const StoredPixels &in, std::uint32_t mask, Transparency &transparent);
 
 // 2-bit pixels into 4-bit rows of the same indices.
 void unpackTwoBits(const StoredPixels &in, std::vector<unsigned char> &out);

@@ -8,6 +8,7 @@
 #include "bmp_rle.h"
 #include "bytes.h"
 #include "reader_limits.h"
+#include "transparency.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct Layout {
     std::size_t paletteEntrySize = 4;
     std::size_t paletteEntries = 0;
     ChannelMasks masks;            // bit fields only
+    std::uint32_t alphaMask = 0;   // bit fields whose headers give one; 0: no alpha
     std::size_t dataStart = 0;     // file offset of the pixel data
 };
 
@@ -107,7 +109,11 @@ BmpRefusal parse(const std::vector<unsigned char> &file, Layout &out)
         if (file.size() < headersEnd)
             return BmpRefusal::masksCut;
         out.masks = {readLe32(d + masksStart), readLe32(d + masksStart + 4), readLe32(d + masksStart + 8)};
-        out.compression = bi_bitfields;  // alpha is dropped, so its mask is not needed
+        // An alpha mask follows the colour masks inside a header of 56 bytes
+        // or more (V4, V5), or after a 40-byte one as Windows CE's fourth.
+        if (headerSize >= 56 || (headerSize == 40 && out.compression == bi_alphabitfields))
+            out.alphaMask = readLe32(d + masksStart + 12);
+        out.compression = bi_bitfields;  // the copy carries no alpha, so no mask for it
     }
     if (offBits < headersEnd)
         return BmpRefusal::offsetInHeaders;
@@ -312,11 +318,15 @@ BmpRefusal readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &ou
     return BmpRefusal::none;
 }
 
-BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
     Layout l;
     if (const BmpRefusal refused = parse(file, l); refused != BmpRefusal::none)
         return refused;
+    if (l.alphaMask != 0) {
+        const StoredPixels in{file.data() + l.dataStart, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
+        findBitFieldAlpha(in, l.alphaMask, transparent);
+    }
 
     // A layout the library has no case for reaches it as plain rows.
     const Layout stored = l;

@@ -20,6 +20,11 @@
 // picture is kept, the rest is dropped, and pixels never written are index 0.
 // Short uncompressed data is padded with zeros the same way. The copy's
 // palette always has 256 entries: indices past the file's own are black.
+//
+// Alpha reaches no pixel of the copy. Bit fields with an alpha mask (in a
+// header of 56 bytes or more, or Windows CE's fourth mask) say which pixels
+// are transparent; every other layout declares no alpha, whatever the
+// pixels' unused bits hold.
 #pragma once
 
 #include <cstddef>
@@ -75,5 +80,8 @@ struct BmpHeaders {
 // and holds the whole info header, of a size read by this check.
 BmpRefusal readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out);
 
-// BmpRefusal::none, with copy holding the mended file, or why the file is refused.
-BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+struct Transparency;
+
+// BmpRefusal::none, with copy holding the mended file and transparent where
+// it is transparent (transparency.h), or why the file is refused.
+BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);

@@ -6,6 +6,7 @@
 #include "bytes.h"
 #include "lbm_layouts.h"
 #include "reader_limits.h"
+#include "transparency.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ const std::size_t chunkHeader = 8;  // four bytes of name, four of length (big-e
 const std::size_t formHeader = 12;  // "FORM", its length, its type
 const std::size_t bmhdSize = 20;
 const unsigned maskPlane = 1;
+const unsigned transparentColourMasking = 2;
 const unsigned byteRun1 = 1;
 
 const std::size_t bmpHeaders = 14 + 40;
@@ -142,7 +144,31 @@ std::size_t startBmp(const LbmPicture &p, bool trueColour, std::size_t stride, s
     return offBits;
 }
 
-LbmRefusal decodeBody(const LbmPicture &p, Body body, std::vector<unsigned char> &copy)
+// Where the picture says it is transparent, a row of it at a time: a 0 bit
+// of the mask plane after its colour planes, or a pixel whose stored value
+// is the transparent colour (a hold-and-modify pixel's value with its
+// control bits, as netpbm compares it; deep pixels have no index). Lasso
+// masking (3) draws no pixel transparent.
+enum class LbmMask { none, plane, colour };
+
+LbmMask maskOf(const LbmPicture &p, LbmColours colours)
+{
+    if (p.masking == maskPlane)
+        return LbmMask::plane;
+    return p.masking == transparentColourMasking && colours != LbmColours::deep ? LbmMask::colour : LbmMask::none;
+}
+
+void noteRowMask(const LbmPicture &p, LbmMask mask, const unsigned char *maskPlaneBits, const unsigned char *values,
+                 std::size_t y, Transparency &t)
+{
+    for (std::size_t x = 0; x < p.width; ++x) {
+        const bool opaque = mask == LbmMask::plane ? (maskPlaneBits[x / 8] >> (7 - x % 8)) & 1
+                                                   : values[x] != p.transparentColour;
+        noteAlpha(t, x, y, opaque ? 1 : 0, 1);
+    }
+}
+
+LbmRefusal decodeBody(const LbmPicture &p, Body body, std::vector<unsigned char> &copy, Transparency &transparent)
 {
     // Checked before the copy is made: a header that claims a large picture
     // over a few bytes must not cost its memory.
@@ -158,6 +184,9 @@ LbmRefusal decodeBody(const LbmPicture &p, Body body, std::vector<unsigned char>
     unsigned char palette[768];
     lbmCopyPalette(p, palette);
     const LbmColours colours = lbmColours(p);
+    const LbmMask mask = maskOf(p, colours);
+    if (mask != LbmMask::none)
+        beginAlpha(transparent, p.width, p.height);
     std::vector<unsigned char> stored(row.parts * row.partBytes), indices(p.width);
     for (std::size_t y = 0; y < p.height; ++y) {
         for (std::size_t k = 0; k < row.parts; ++k)
@@ -172,7 +201,12 @@ LbmRefusal decodeBody(const LbmPicture &p, Body body, std::vector<unsigned char>
             lbmHoldAndModify(p, indices.data(), palette, out);
         } else
             lbmRowIndices(p, stored.data(), out);
+        if (mask != LbmMask::none)
+            noteRowMask(p, mask, stored.data() + p.planes * row.partBytes,
+                        colours == LbmColours::holdAndModify ? indices.data() : out, y, transparent);
     }
+    if (mask != LbmMask::none)
+        endAlpha(transparent);
     return LbmRefusal::none;
 }
 
@@ -206,7 +240,7 @@ const char *refusalName(LbmRefusal reason)
     return "?";
 }
 
-LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
     const unsigned char *f = file.data();
     if (file.size() < formHeader || !named(f, "FORM"))
@@ -241,7 +275,7 @@ LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned 
                 return LbmRefusal::compression;
             if (p.chunky && p.masking == maskPlane)
                 return LbmRefusal::pbmMask;
-            return decodeBody(p, {f + data, f + data + length, p.compression == byteRun1}, copy);
+            return decodeBody(p, {f + data, f + data + length, p.compression == byteRun1}, copy, transparent);
         }
         if (named(id, "BMHD") && length >= bmhdSize) {
             readBmhd(f + data, p);

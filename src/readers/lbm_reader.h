@@ -6,7 +6,7 @@
 // Reads one FORM ILBM or FORM PBM: BMHD, CMAP and CAMG in any order before
 // BODY, other chunks skipped, every chunk padded to an even length, chunks
 // after BODY ignored. BODY is uncompressed or ByteRun1, each plane of each
-// row packed on its own; an ILBM's mask plane is read past. A PBM's rows may
+// row packed on its own. A PBM's rows may
 // be padded to an even width (as its first writer saves them), to a
 // multiple of 16 pixels, or not at all: the one of these under which BODY
 // holds the rows with the fewest bytes over (exactly, in most files), the
@@ -20,6 +20,11 @@
 // 1, a plane count not read, a PBM with a mask plane (no reader knows where
 // it would lie), a ByteRun1 run that crosses the end of its row, and a BODY
 // that ends before the last row.
+//
+// Transparency reaches no pixel of the copy: an ILBM's mask plane (masking
+// 1, a 0 bit is transparent) and BMHD's transparent colour (masking 2: the
+// pixels of that stored value, but in deep pictures) say which pixels are
+// transparent. The alpha planes of a 32-plane ILBM are dropped.
 #pragma once
 
 #include <vector>
@@ -44,5 +49,8 @@ enum class LbmRefusal {
 // The enumerator's name, for reports.
 const char *refusalName(LbmRefusal reason);
 
-// LbmRefusal::none, with copy holding a BMP of the picture, or why the file is refused.
-LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+struct Transparency;
+
+// LbmRefusal::none, with copy holding a BMP of the picture and transparent
+// where it is transparent (transparency.h), or why the file is refused.
+LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);

@@ -30,7 +30,7 @@ unsigned pcxCopyPlanes(const PcxLayout &l) { return l.bits == 8 && l.planes >= 3
 void pcxCopyRow(const PcxLayout &l, const unsigned char *stored, unsigned char *out)
 {
     if (l.bits == 8) {
-        // A fourth plane is alpha, which no output keeps.
+        // A fourth plane is alpha, which the copy does not carry.
         for (unsigned p = 0; p < pcxCopyPlanes(l); ++p)
             std::memcpy(out + p * l.width, stored + p * l.bytesPerLine, l.width);
         return;

@@ -1,8 +1,8 @@
 // The PCX pixel layouts we read, and how each reaches the library's decoder,
 // which knows only 8 bits in one plane (with a 256-colour palette after the
-// pixels) and 8 bits in three planes. Four 8-bit planes lose the fourth
-// (alpha); 1, 2 and 4-bit pixels become 8-bit indices in one plane with a
-// palette of their own.
+// pixels) and 8 bits in three planes. Four 8-bit planes reach it as three
+// (the fourth, alpha, is read by pcx_reader.cpp); 1, 2 and 4-bit pixels
+// become 8-bit indices in one plane with a palette of their own.
 //
 // Read: 8 bits in 1, 3 or 4 planes; 1 bit in 1 to 4 planes (plane p gives
 // bit p of the index); 2 and 4 bits packed in one plane, most significant

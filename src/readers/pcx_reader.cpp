@@ -6,6 +6,7 @@
 #include "bytes.h"
 #include "pcx_layouts.h"
 #include "reader_limits.h"
+#include "transparency.h"
 
 namespace {
 
@@ -69,6 +70,16 @@ void encodePlane(const unsigned char *plane, std::size_t width, std::vector<unsi
         out.push_back(plane[x]);
         x += run;
     }
+}
+
+// Four 8-bit planes: the fourth is each pixel's alpha.
+bool hasAlphaPlane(const PcxLayout &l) { return l.bits == 8 && l.planes == 4; }
+
+void noteAlphaPlane(const PcxLayout &l, const unsigned char *stored, std::size_t y, Transparency &t)
+{
+    const unsigned char *alpha = stored + 3 * l.bytesPerLine;
+    for (std::size_t x = 0; x < l.width; ++x)
+        noteAlpha(t, x, y, alpha[x], 255);
 }
 
 // The length of the RLE codes from p that give exactly rowBytes bytes, the
@@ -153,7 +164,7 @@ const char *refusalName(PcxRefusal reason)
     return "?";
 }
 
-PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
     Header header;
     if (const PcxRefusal refused = parse(file, header); refused != PcxRefusal::none)
@@ -178,6 +189,9 @@ PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned 
     Stream s{h + headerSize, h + file.size(), header.rle};
     const std::size_t storedRow = l.bytesPerLine * l.planes;
     std::vector<unsigned char> stored(storedRow), row(l.width * planesOut);
+    const bool alpha = hasAlphaPlane(l);
+    if (alpha)
+        beginAlpha(transparent, l.width, height);
     // Lines of 8-bit planes without padding, all of which the copy keeps.
     const bool sameLines = s.rle && l.bits == 8 && l.planes == planesOut && l.bytesPerLine == l.width;
     for (std::size_t y = 0; y < height; ++y) {
@@ -194,7 +208,11 @@ PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned 
         pcxCopyRow(l, stored.data(), row.data());
         for (unsigned p = 0; p < planesOut; ++p)
             encodePlane(row.data() + p * l.width, l.width, copy);
+        if (alpha)
+            noteAlphaPlane(l, stored.data(), y, transparent);
     }
+    if (alpha)
+        endAlpha(transparent);
 
     if (planesOut == 1) {
         // The palette after the pixels is found where careful readers look

@@ -11,6 +11,9 @@
 // 0 to 15 and the rest are black.
 //
 // Refuses a file for the reasons of PcxRefusal below.
+//
+// The fourth of four 8-bit planes, alpha, reaches no pixel of the copy: it
+// says which pixels are transparent.
 #pragma once
 
 #include <vector>
@@ -30,5 +33,8 @@ enum class PcxRefusal {
 // The enumerator's name, for reports.
 const char *refusalName(PcxRefusal reason);
 
-// PcxRefusal::none, with copy holding the mended file, or why the file is refused.
-PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+struct Transparency;
+
+// PcxRefusal::none, with copy holding the mended file and transparent where
+// it is transparent (transparency.h), or why the file is refused.
+PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);

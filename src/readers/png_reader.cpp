@@ -246,13 +246,31 @@ bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &
     return whole;
 }
 
+// True when libpng takes this tRNS without a word: a palette picture's of
+// at most its entries, or the colour key of a grey (2 bytes) or RGB (6)
+// picture with every sample within the bit depth. Pixels of exactly that key
+// are then transparent, like a palette entry's alpha.
+bool trnsReaches(const Header &h, std::size_t plteEntries, const unsigned char *body, std::uint32_t length)
+{
+    if (h.colourType == palette)
+        return length >= 1 && length <= plteEntries;
+    const std::uint32_t samples = h.colourType == grey ? 1 : h.colourType == rgb ? 3 : 0;
+    if (samples == 0 || length != 2 * samples)
+        return false;
+    for (std::uint32_t i = 0; i < samples; ++i)
+        if (h.depth < 16 && ((body[2 * i] << 8) | body[2 * i + 1]) >> h.depth != 0)
+            return false;
+    return true;
+}
+
+
 // What the chunks hold that the copy is built from, found in one walk.
 struct Layout {
     Header header;
     const unsigned char *ihdr = nullptr;  // the IHDR chunk, from its length to its CRC
     const unsigned char *plte = nullptr;  // a palette picture's PLTE data
     std::size_t plteEntries = 0;          // of those, the ones the bit depth can name
-    const unsigned char *trns = nullptr;  // a palette picture's tRNS data, when libpng reads it
+    const unsigned char *trns = nullptr;  // tRNS data, when libpng takes it without a word (trnsReaches)
     std::size_t trnsLength = 0;           // bytes
     std::vector<Span> imageData;          // the data of the one run of IDAT chunks libpng reads
     std::size_t streamBytes = 0;          // of the image data, the zlib stream without what follows its end
@@ -318,11 +336,11 @@ PngRefusal parse(const unsigned char *data, std::size_t size, Layout &out)
             continue;
         }
         if (isType(type, "tRNS")) {
-            // Only a palette picture's tRNS reaches a pixel (the add-on then
-            // reads its palette at full precision); libpng ignores a tRNS that
-            // is out of place, repeated or of the wrong length.
-            if (h.colourType == palette && out.plte && !out.trns && out.imageData.empty() && length >= 1 &&
-                length <= out.plteEntries && crcMatches(type, length)) {
+            // libpng ignores a tRNS that is out of place or repeated, and
+            // warns on standard error about one it ignores or whose colour
+            // key no sample can hold; such a one is left out.
+            if (!out.trns && out.imageData.empty() && trnsReaches(h, out.plte ? out.plteEntries : 0, body, length) &&
+                crcMatches(type, length)) {
                 out.trns = body;
                 out.trnsLength = length;
             }

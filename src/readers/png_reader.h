@@ -1,10 +1,11 @@
 // Checks a PNG held in memory and builds the copy that the library's PNG
 // add-on reads: the signature, IHDR, the palette (filled out with black to
-// every index the bit depth can name), a valid tRNS of a palette picture, the
-// image data in chunks of at most 1 MiB, and IEND. Every other chunk is
-// dropped: none of them changes a pixel once gamma correction is off and
-// alpha is dropped, and the add-on gives no way to silence the warnings libpng
-// prints about them on standard error or to set libpng's limits for them.
+// every index the bit depth can name), a valid tRNS (a palette picture's
+// alpha, or a grey or RGB picture's colour key), the image data in chunks of
+// at most 1 MiB, and IEND. Every other chunk is dropped: none of them changes
+// a pixel once gamma correction is off, and the add-on gives no way to
+// silence the warnings libpng prints about them on standard error or to set
+// libpng's limits for them.
 //
 // Reads every colour type and bit depth the PNG rules allow (grey at 1, 2, 4,
 // 8 and 16 bits, palette at 1, 2, 4 and 8, RGB, grey with alpha and RGBA at 8

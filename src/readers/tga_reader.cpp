@@ -5,6 +5,7 @@
 
 #include "bytes.h"
 #include "reader_limits.h"
+#include "transparency.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ const std::size_t headerSize = 18;
 enum ImageType : unsigned { colourMapped = 1, trueColour = 2, grey = 3, rleFlag = 8 };
 
 const unsigned rightToLeft = 0x10;  // descriptor bit: the library ignores it
+const unsigned topDown = 0x20;      // descriptor bit: rows stored top row first
+const unsigned alphaBitsMask = 0x0F;  // descriptor bits: alpha bits of each pixel
 const std::size_t copyMapEntries = 256;
 
 // Bytes per stored pixel; 0 for a layout not read. 1-bit grey is the one
@@ -183,6 +186,50 @@ void mirrorRows(unsigned char *pixels, std::size_t width, std::size_t height, st
     }
 }
 
+// The alpha of true-colour pixels that declare it, 8 bits of 32 or 1 of 16;
+// any other count, 0 among them, declares none, whatever the bits hold.
+// Read from the copy's pixel data, [p, end), raw or in the packets the copy
+// was given, each pixel in stored order.
+void findAlpha(const unsigned char *p, const unsigned char *end, bool packets, std::size_t width, std::size_t height,
+               unsigned bits, unsigned descriptor, Transparency &t)
+{
+    const unsigned alphaBits = descriptor & alphaBitsMask;
+    const bool eight = bits == 32 && alphaBits == 8, one = bits == 16 && alphaBits == 1;
+    if (!eight && !one)
+        return;
+    beginAlpha(t, width, height);
+    const std::size_t size = bits / 8, at = eight ? 3 : 1;
+    const unsigned shift = eight ? 0 : 7, full = eight ? 255 : 1;
+    bool opaqueSeen = false;
+    // A row at a time (the copy's packets never cross a row's end), with
+    // only transparent pixels and the first opaque one noted.
+    for (std::size_t x = 0, row = 0; row < height;) {
+        const std::size_t count = packets ? (*p & 0x7Fu) + 1 : width;
+        const bool run = packets && (*p & 0x80);
+        if (packets)
+            ++p;
+        const std::size_t stored = run ? 1 : count;
+        if (static_cast<std::size_t>(end - p) < stored * size)
+            break;  // never, for a copy we made whole
+        const std::size_t y = descriptor & topDown ? row : height - 1 - row;
+        for (std::size_t k = 0; k < stored; ++k) {
+            const unsigned alpha = p[k * size + at] >> shift;
+            if (2 * alpha > full && opaqueSeen)
+                continue;
+            opaqueSeen = opaqueSeen || 2 * alpha > full;
+            for (std::size_t i = 0; i < (run ? count : 1); ++i)
+                noteAlpha(t, x + k + i, y, alpha, full);
+        }
+        p += stored * size;
+        x += count;
+        if (x >= width) {
+            x = 0;
+            ++row;
+        }
+    }
+    endAlpha(t);
+}
+
 // What the header states, in the units the copy needs.
 struct Header {
     unsigned type = 0;            // colourMapped, trueColour or grey, without the RLE flag
@@ -268,7 +315,7 @@ const char *refusalName(TgaRefusal reason)
     return "?";
 }
 
-TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
     Header t;
     if (const TgaRefusal refused = parse(file, t); refused != TgaRefusal::none)
@@ -299,6 +346,9 @@ TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned 
         copy.reserve(dataStart + pixels * (copyBytes + 1));
         recutPackets(file.data() + t.dataStart, file.data() + file.size(), PixelSizes{t.pixelBytes, copyBytes}, t.width,
                      t.height, copy);
+        if (t.type == trueColour)
+            findAlpha(copy.data() + dataStart, copy.data() + copy.size(), true, t.width, t.height, t.bits, copy[17],
+                      transparent);
         return TgaRefusal::none;
     }
     copy.resize(dataStart + pixels * t.pixelBytes, 0);
@@ -315,5 +365,7 @@ TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned 
     }
     if (t.mirrored)
         mirrorRows(out, t.width, t.height, copyBytes);
+    if (t.type == trueColour)
+        findAlpha(out, copy.data() + copy.size(), false, t.width, t.height, t.bits, copy[17], transparent);
     return TgaRefusal::none;
 }

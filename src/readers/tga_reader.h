@@ -14,8 +14,11 @@
 // which none of them uses, is skipped, whatever its length.
 //
 // Refuses a file for the reasons of TgaRefusal below. Pixels missing from a
-// short file are zero; map indices the file gives no entry are black; alpha
-// is dropped.
+// short file are zero; map indices the file gives no entry are black.
+//
+// Alpha reaches no pixel of the copy. Where the descriptor declares it for
+// true-colour pixels (8 bits of 32, 1 bit of 16), it says which are
+// transparent; grey and alpha pairs and colour maps lose theirs.
 #pragma once
 
 #include <vector>
@@ -38,5 +41,8 @@ enum class TgaRefusal {
 // The enumerator's name, for reports.
 const char *refusalName(TgaRefusal reason);
 
-// TgaRefusal::none, with copy holding the mended file, or why the file is refused.
-TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+struct Transparency;
+
+// TgaRefusal::none, with copy holding the mended file and transparent where
+// it is transparent (transparency.h), or why the file is refused.
+TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);

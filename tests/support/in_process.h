@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
+#include "transparency.h"
 
 struct Loaded {
     int width = 0, height = 0;
@@ -41,18 +42,35 @@ void PrintTo(const ReaderVerdict &row, std::ostream *os);
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file);
 // A refusal for which check (a reader's, declared with its refusalName)
 // must give reason. The reason is asserted in-process, beside the verdict:
-// a program says only that the file is not found.
+// a program says only that the file is not found. refusedBecause takes a
+// file's reason from reasonOf; refusedFor from the check itself.
+template <typename Refusal, typename Check>
+ReaderVerdict refusedBecause(std::string name, std::string ext, Bytes file, Check reasonOf, Refusal reason)
+{
+    ReaderVerdict row = refusedAs(std::move(name), std::move(ext), std::move(file));
+    row.reasonOf = [reasonOf](const Bytes &f) { return std::string(refusalName(reasonOf(f))); };
+    row.reason = refusalName(reason);
+    return row;
+}
 template <typename Refusal>
 ReaderVerdict refusedFor(std::string name, std::string ext, Bytes file, Refusal (*check)(const Bytes &, Bytes &),
                          Refusal reason)
 {
-    ReaderVerdict row = refusedAs(std::move(name), std::move(ext), std::move(file));
-    row.reasonOf = [check](const Bytes &f) {
+    return refusedBecause(std::move(name), std::move(ext), std::move(file), [check](const Bytes &f) {
         Bytes copy;
-        return std::string(refusalName(check(f, copy)));
-    };
-    row.reason = refusalName(reason);
-    return row;
+        return check(f, copy);
+    }, reason);
+}
+// The same for a check that also notes where a picture is transparent.
+template <typename Refusal>
+ReaderVerdict refusedFor(std::string name, std::string ext, Bytes file,
+                         Refusal (*check)(const Bytes &, Bytes &, Transparency &), Refusal reason)
+{
+    return refusedBecause(std::move(name), std::move(ext), std::move(file), [check](const Bytes &f) {
+        Bytes copy;
+        Transparency transparent;
+        return check(f, copy, transparent);
+    }, reason);
 }
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels);
 // Loads the row's file and compares the outcome with the row; anything

@@ -1,0 +1,19 @@
+// The library's mask colour where a picture is transparent. The library
+// marks transparency in its 15, 16, 24 and 32-bit pictures with that one
+// colour, bright magenta, which its sprite routines skip; a BMP keeps no
+// alpha, so an output shows the mask colour wherever its source was
+// transparent. Opaque pixels keep the colour the library gave them.
+#pragma once
+
+#include <allegro.h>
+
+#include "transparency.h"
+
+// A picture the library decoded with its alpha (32 bits), brought to the
+// working depth by the library's own conversion, with the mask colour where
+// alpha is below 128 (unless alpha is 0 everywhere). The picture is
+// released; null when the library cannot allocate the new one.
+BITMAP *alphaToMaskColour(BITMAP *picture);
+
+// Gives every pixel that transparent marks the picture's mask colour.
+void paintMaskColour(BITMAP *picture, const Transparency &transparent);
