@@ -258,7 +258,19 @@ bool renameOver(const std::string &from, const std::string &to)
 
 bool removeFile(const std::string &path) { return DeleteFileW(wideName(path).c_str()) != 0; }
 
-void makeFolder(const std::string &path) { CreateDirectoryW(wideName(path).c_str(), nullptr); }
+void makeFolder(const std::string &path)
+{
+    // Windows drops every trailing dot and space of the last name it is
+    // given, but only one trailing dot of a folder between others. Where
+    // the two differ ("b ", "b .", "c.."), the folder made ("b", "c") would
+    // not be the one that the output is written through.
+    std::string::size_type end = path.size();
+    if (end > 0 && path[end - 1] == '.')
+        --end;
+    if (end > 0 && (path[end - 1] == '.' || path[end - 1] == ' '))
+        return;
+    CreateDirectoryW(wideName(path).c_str(), nullptr);
+}
 
 // The writer's open file is what holds it.
 void lockFile(int) {}

@@ -134,6 +134,26 @@ TEST_F(Windows, NamesThatStayInTempAreWrittenThere)
     EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{". a", "jump.bmp", "sub", "walk.bmp"}));
 }
 
+TEST_F(Windows, FolderThatWindowsWouldMakeUnderAnotherNameIsNotMade)
+{
+    // Windows drops every trailing dot and space of the last name it is
+    // given, but only one trailing dot of a folder between others: making
+    // "temp/b " would make "temp/b", which the output, written through
+    // "b ", never uses. Each source is where Windows reads its name.
+    struct Case {
+        std::string name, source;
+    };
+    for (const Case &c : {Case{"b /walk", "b /walk"}, Case{"b /c/walk", "b /c/walk"}, Case{"b ./walk", "b /walk"},
+                          Case{"c../walk", "c./walk"}}) {
+        TempDir dir;
+        writeFile(dir / ("src/" + c.source + ".bmp"), solid({10, 20, 30}));
+        const RunResult r = runTool(dir.path(), {"src/", c.name}, "");
+        EXPECT_EQ(r.out, nl(notWritten("temp/" + c.name + ".bmp"))) << c.name;
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{}) << c.name;
+    }
+}
+
 TEST_F(Windows, AnswersTypedWithWindowsLineEndsReadAsTheyDoElsewhere)
 {
     // Standard input is in text mode: a file of answers saved by a Windows
