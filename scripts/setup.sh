@@ -127,5 +127,9 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || getconf _NPROCESSORS_O
 if [ "$with_tests" = yes ]; then
   quietly setup cmake --build "$build" -j "$jobs"
 else
-  quietly setup cmake --build "$build" -j "$jobs" --target spriteconv spriteconv_manpage spriteconv_changelog
+  # The program first, on its own: where build/ was made from older sources,
+  # that build regenerates it, and make, which reads the old rules before
+  # they are regenerated, would otherwise refuse a target they lack.
+  quietly setup cmake --build "$build" -j "$jobs" --target spriteconv
+  quietly setup cmake --build "$build" -j "$jobs" --target spriteconv_manpage spriteconv_changelog
 fi

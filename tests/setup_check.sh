@@ -7,8 +7,9 @@
 #     scripts/windows.sh says the same and builds nothing;
 #   - with everything in place (and no sudo, apt-get or dpkg at all),
 #     ./run.sh builds from nothing and runs the tool, and its output (first
-#     run, second, and after the project folder moved) is only the tool's
-#     own, byte for byte;
+#     run, second, after the sources gained a target under an existing
+#     build/, and after the project folder moved) is only the tool's own,
+#     byte for byte;
 #   - what is missing, and only that, is installed through sudo and apt-get
 #     (stand-ins here) and checked again afterwards;
 #   - what ./run.sh built installs stripped (cmake --install --strip) and
@@ -161,6 +162,19 @@ run_as_user "$copy" "" "$bare" -- bash -c "xargs -d '\\n' rm -f -- < build/insta
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "uninstalling left $left"
 rm -rf "$prefix"
+
+# The sources updated under an existing build/, with a target that the old
+# build did not have: ./run.sh still builds it and shows only the tool's
+# output.
+cp "$copy/CMakeLists.txt" "$work/CMakeLists.txt.new"
+sed -i '/add_custom_target(spriteconv_changelog/d' "$copy/CMakeLists.txt"
+run_as_user "$copy" "" "$bare" -- cmake -S "$copy" -B "$copy/build"
+[ "$(cat "$work/status")" = 0 ] || fail "configuring the older sources: status $(cat "$work/status"): $(cat "$work/err")"
+cp "$work/CMakeLists.txt.new" "$copy/CMakeLists.txt"
+mkdir -p "$work/fourth"
+cp "$copy"/examples/walk*.bmp "$work/fourth/"
+run_as_user "$work/fourth" "$answers" "$bare" -- "$copy/run.sh"
+expect_run "./run.sh after the sources gained a target" 0 "$work/tool.out" "$work/tool.err"
 
 # The project moved elsewhere, build/ and all: ./run.sh configures afresh
 # instead of failing on the sources the old build named, and still shows
