@@ -44,6 +44,7 @@ add_custom_target(zip_texts ALL DEPENDS ${zip_texts})
 
 install(TARGETS spriteconv RUNTIME DESTINATION .)
 install(FILES README.md ${zip_texts} DESTINATION .)
+install(FILES docs/REFERENCE.md DESTINATION docs)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME spriteconv)

@@ -20,7 +20,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 unzip -q "$zip" -d "$out"
 top=$out/$(basename "$zip" .zip)
-for f in spriteconv.exe README.txt README.md spriteconv.txt LICENSE.txt LICENSE-allegro.txt; do
+for f in spriteconv.exe README.txt README.md docs/REFERENCE.md spriteconv.txt LICENSE.txt LICENSE-allegro.txt; do
   [ -s "$top/$f" ] || { echo "missing $f in $zip:"; unzip -l "$zip"; exit 1; }
 done
 # The PNG libraries linked into the .exe come with their licences.
