@@ -380,8 +380,8 @@ void bmpCases(std::vector<ReaderVerdict> &t)
         {{"BmpA4R4G4B4AlphaBitfields", 16, 0xF00, 0xF0, 0xF, 0xF000, 40, 6}, &alpha4},
     };
     for (const auto &[sh, alpha] : shapes) {
-        const auto [spec, shown] = bitFields(sh, *alpha);
-        t.push_back(loads(sh.name, "bmp", makeBmp(spec), shownWith(shown, clear)));
+        const auto [picture, shown] = bitFields(sh, *alpha);
+        t.push_back(loads(sh.name, "bmp", makeBmp(picture), shownWith(shown, clear)));
     }
     const AlphaShape argb = shapes[0].first;
     const auto [topDown, topDownShown] = bitFields(argb, alpha8, true);
