@@ -33,30 +33,9 @@
 #include "transparency.h"
 #include "reader_limits.h"
 
-#ifndef __AFL_FUZZ_TESTCASE_LEN
-// Without afl++: one input from standard input.
-static unsigned char fuzzBuffer[1 << 20];
-static ssize_t fuzzLength;
-#define __AFL_FUZZ_INIT() void afl_unused()
-#define __AFL_FUZZ_TESTCASE_BUF fuzzBuffer
-#define __AFL_FUZZ_TESTCASE_LEN fuzzLength
-#define __AFL_INIT() (fuzzLength = read(0, fuzzBuffer, sizeof fuzzBuffer))
-#define __AFL_LOOP(n) (fuzzRuns++ == 0)
-static int fuzzRuns;
-#endif
-
-__AFL_FUZZ_INIT();
+#include "harness.h"
 
 namespace {
-
-bool writeInput(const std::string &path, const unsigned char *data, std::size_t size)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && written;
-}
 
 // Gives the FORM the file's length and makes the last chunk reach the end.
 void mendLengths(std::vector<unsigned char> &bytes)

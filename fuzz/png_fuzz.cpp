@@ -42,30 +42,9 @@
 #include "png_reader.h"
 #include "reader_limits.h"
 
-#ifndef __AFL_FUZZ_TESTCASE_LEN
-// Without afl++: one input from standard input.
-static unsigned char fuzzBuffer[1 << 20];
-static ssize_t fuzzLength;
-#define __AFL_FUZZ_INIT() void afl_unused()
-#define __AFL_FUZZ_TESTCASE_BUF fuzzBuffer
-#define __AFL_FUZZ_TESTCASE_LEN fuzzLength
-#define __AFL_INIT() (fuzzLength = read(0, fuzzBuffer, sizeof fuzzBuffer))
-#define __AFL_LOOP(n) (fuzzRuns++ == 0)
-static int fuzzRuns;
-#endif
-
-__AFL_FUZZ_INIT();
+#include "harness.h"
 
 namespace {
-
-bool writeInput(const std::string &path, const unsigned char *data, std::size_t size)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && written;
-}
 
 // Where the first PNG signature starts; with none, less than 8 bytes before the end.
 std::size_t signatureAt(const std::vector<unsigned char> &bytes)
