@@ -44,7 +44,7 @@ long readSome(int fd, void *buf, std::size_t n) { return read(fd, buf, n); }
 long writeSome(int fd, const void *buf, std::size_t n) { return write(fd, buf, n); }
 int closeFile(int fd) { return close(fd); }
 
-#if defined(O_TMPFILE) && defined(AT_SYMLINK_FOLLOW)
+#if defined(O_TMPFILE) && defined(AT_SYMLINK_FOLLOW) && defined(AT_EMPTY_PATH)
 // Where the system allows it, the file is written without any name and
 // linked in once complete: a new output then costs one directory entry,
 // and nothing is left behind whatever happens to the process.
@@ -58,8 +58,21 @@ int createUnnamed(const std::string &folder)
 
 bool linkUnnamed(int fd, const std::string &path)
 {
+    // Linking the descriptor itself spares a walk through /proc. Older
+    // systems allow it only to privileged processes and say ENOENT, as they
+    // do for a missing folder: the walk through /proc tells the two apart.
+    static bool linksDescriptors = true;
+    if (linksDescriptors) {
+        if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    linksDescriptors = false;
+    return true;
 }
 #else
 int createUnnamed(const std::string &) { return -1; }

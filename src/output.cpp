@@ -128,7 +128,10 @@ bool publish(Output &output)
             published = true;
         } else {
             // The path exists (or appeared meanwhile): name the file beside
-            // it and rename it over, as for a file that had a name from the start.
+            // it and rename it over, as for a file that had a name from the
+            // start. It is held before it gets that name, so that no other
+            // run ever takes it for an abandoned part file.
+            os::lockFile(output.fd);
             ok = takePartName(output,
                               [&](const std::string &temporary) { return os::linkUnnamed(output.fd, temporary); });
         }
@@ -172,12 +175,8 @@ Output *beginOutput(const std::string &path)
     makeMissingFolders(output->folder);
     removeAbandonedPartFiles(output->folder, output->name);
     output->fd = os::createUnnamed(output->folder);
-    if (output->fd >= 0) {
-        // Held before it can get a name, so that no other run ever takes it
-        // for an abandoned part file.
-        os::lockFile(output->fd);
+    if (output->fd >= 0)
         return output;
-    }
     if (createNamed(*output))
         return output;
     delete output;

@@ -904,4 +904,25 @@ TEST(Outputs, ARenameThatFailsIsAFailedWriteThatLeavesNothing)
     EXPECT_EQ(readFile(dir / "temp/a.bmp"), old);
 }
 
+// Before Linux 6.10 only a privileged process may link an open file's
+// descriptor itself; the tool then links it through /proc, for a new output
+// and for one that replaces an existing file.
+TEST(Outputs, AreWrittenWhereOnlyPrivilegedProcessesLinkDescriptors)
+{
+    SKIP_ON_WINDOWS("Windows names its files as it creates them");
+    TempDir dir;
+    writeFile(dir / "src/a.bmp", solid({40, 50, 60}));
+    writeFile(dir / "src/b.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/b.bmp", solid({1, 1, 1}));
+    RunOptions olderSystem;
+    olderSystem.preload = SPRITECONV_DESCRIPTOR_LINKS_REFUSED;
+    const RunResult r = runTool(dir.path(), {"src/", "a", "b"}, "", olderSystem);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/a.bmp", {40, 50, 60}));
+    EXPECT_TRUE(isSolid(dir / "temp/b.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+}
+
 } // namespace

@@ -217,8 +217,6 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
         }
         if (options.ordinaryUser && asRoot() && !becomeOrdinaryUser())
             _exit(125);
-        if (options.ordinaryUser && asRoot() && !becomeOrdinaryUser())
-            _exit(125);
         if (options.closedOutput)
             close(1);
         if (chdir(dir.c_str()) != 0)
@@ -227,6 +225,8 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
             unsetenv("DISPLAY");
         else
             setenv("DISPLAY", options.display.c_str(), 1);
+        if (!options.preload.empty())
+            setenv("LD_PRELOAD", options.preload.c_str(), 1);
         if (options.fileSizeLimit >= 0) {
             signal(SIGXFSZ, SIG_DFL);
             rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};

@@ -73,6 +73,9 @@ struct RunOptions {
     // never ended (status -1); 0: no limit. For a run that could hang, so
     // that the test fails instead.
     int timeLimit = 0;
+    // A shared library the tool starts with (LD_PRELOAD), standing in for
+    // system calls as another system makes them; empty for none.
+    std::string preload;
 };
 
 // Why the tool cannot run as an ordinary user here, in one line; "" when it
