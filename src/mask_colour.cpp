@@ -29,8 +29,17 @@ BITMAP *alphaToMaskColour(BITMAP *picture)
     if (working) {
         blit(picture, working, 0, 0, 0, 0, picture->w, picture->h);
         const int mask = bitmap_mask_color(working);
+        // Alpha is below 128 where its top bit is clear: most rows of most
+        // pictures have it set in every pixel, which one pass of ANDs over
+        // the row, free of branches, shows at a fraction of a test a pixel.
+        const std::uint32_t alphaTopBit = std::uint32_t(0x80) << _rgb_a_shift_32;
         for (std::size_t y = 0; y < height && alphaSeen; ++y) {
             const std::uint32_t *row = reinterpret_cast<const std::uint32_t *>(picture->line[y]);
+            std::uint32_t common = ~std::uint32_t(0);
+            for (std::size_t x = 0; x < width; ++x)
+                common &= row[x];
+            if (common & alphaTopBit)
+                continue;
             for (std::size_t x = 0; x < width; ++x)
                 if (geta32(row[x]) < 128)
                     putMask(working, mask, x, y);

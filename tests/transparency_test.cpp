@@ -115,6 +115,11 @@ void pngCases(std::vector<ReaderVerdict> &t)
     adam7.interlace = 1;
     t.push_back(loads("PngRgba8Adam7", "png", makePng(adam7), maskedShown()));
     t.push_back(loads("PngRgba16", "png", makePng(rgbaPng(16, alpha16)), maskedShown()));
+    // An opaque row, and one whose only clear pixel is just below half, in
+    // every bit but the top one like the opaque pixels around it.
+    t.push_back(loads("PngRgba8OneClearPixelAmongOpaqueOnes", "png",
+                      makePng(rgbaPng(8, {255, 255, 255, 255, 255, 127, 255, 255})),
+                      shownWith(colour, {false, false, false, false, false, true, false, false})));
     t.push_back(loads("PngGreyAlpha8", "png", makePng(greyAlphaPng(8, alpha8)), shownWith(greys(), clear)));
     t.push_back(loads("PngGreyAlpha16", "png", makePng(greyAlphaPng(16, alpha16)), shownWith(greys(), clear)));
 
