@@ -225,8 +225,14 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
             unsetenv("DISPLAY");
         else
             setenv("DISPLAY", options.display.c_str(), 1);
-        if (!options.preload.empty())
+        if (!options.preload.empty()) {
             setenv("LD_PRELOAD", options.preload.c_str(), 1);
+            // A sanitizer build wants its own run-time library loaded first;
+            // the stand-in calls nothing that it checks.
+            const char *given = getenv("ASAN_OPTIONS");
+            const std::string asan = std::string("verify_asan_link_order=0") + (given ? std::string(":") + given : "");
+            setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        }
         if (options.fileSizeLimit >= 0) {
             signal(SIGXFSZ, SIG_DFL);
             rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
