@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -777,6 +779,45 @@ TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
     EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
     EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{".walk.bmp.77-0.part", "walk.bmp"}));
     EXPECT_EQ(readFile(held), inProgress);
+}
+
+// The tool's own writer holds its part file: a second run writing the same
+// output while the first waits at its rename leaves that part file alone,
+// and the first run's output replaces the second's.
+TEST(Outputs, ARunWritingTheSameOutputLeavesAWritersPartFileAlone)
+{
+    SKIP_ON_WINDOWS("the writer is stopped at its rename by a Linux shared library");
+    TempDir dir;
+    writeFile(dir / "first/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "second/walk.bmp", solid({40, 50, 60}));
+    writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    const std::string gate = dir / "rename.gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    RunOptions stopped;
+    stopped.preload = SPRITECONV_RENAME_WAITS;
+    std::promise<void> gateOpened;
+    std::future<void> opened = gateOpened.get_future();
+    RunResult first;
+    std::thread writer([&] {
+        first = runTool(dir.path(), {"first/", "walk"}, "", stopped);
+        // A run that ends without reaching its rename must not leave the
+        // test waiting at the gate.
+        const int late = open(gate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        opened.wait();
+        close(late);
+    });
+    // This open returns once the first run waits at its rename.
+    const int held = open(gate.c_str(), O_WRONLY | O_CLOEXEC);
+    gateOpened.set_value();
+    const RunResult second = runTool(dir.path(), {"second/", "walk"}, "");
+    close(held);
+    writer.join();
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
 }
 
 // --- a file size limit ----------------------------------------------------

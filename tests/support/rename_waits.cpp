@@ -1,0 +1,20 @@
+// Loaded into the tool (LD_PRELOAD) to stop a writer at the moment its part
+// file has its name: while the run's folder has a named pipe "rename.gate",
+// each rename waits there until the test has opened the pipe and closed it
+// again. Every rename is then made as usual.
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+extern "C" int rename(const char *from, const char *to)
+{
+    const int gate = open("rename.gate", O_RDONLY | O_CLOEXEC);
+    if (gate >= 0) {
+        char byte;
+        while (read(gate, &byte, 1) > 0) {
+        }
+        close(gate);
+    }
+    return renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
