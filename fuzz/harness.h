@@ -1,12 +1,15 @@
 // What both fuzzing harnesses share: afl++'s persistent-mode hooks (or,
-// built without afl++, one input read from standard input), and the write
-// of an input to the file the tool then loads by name.
+// built without afl++, one input read from standard input), standard error
+// in a file of its own, and the reads and writes of inputs: a file named on
+// the command line, and the file the tool then loads by name.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #ifndef __AFL_FUZZ_TESTCASE_LEN
@@ -30,4 +33,28 @@ inline bool writeInput(const std::string &path, const unsigned char *data, std::
         return false;
     const bool written = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && written;
+}
+
+inline std::vector<unsigned char> readInput(const char *path)
+{
+    std::vector<unsigned char> bytes;
+    if (FILE *f = std::fopen(path, "rb")) {
+        unsigned char block[65536];
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            bytes.insert(bytes.end(), block, block + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// Standard error goes to a file of its own, removed at once, so that its
+// size tells whether anything was written there. pattern ends in XXXXXX.
+inline bool standardErrorToOwnFile(std::string pattern)
+{
+    const int errorFile = mkstemp(&pattern[0]);
+    if (errorFile < 0 || dup2(errorFile, 2) < 0)
+        return false;
+    unlink(pattern.c_str());
+    return true;
 }

@@ -157,19 +157,6 @@ const char *loadOnce(const Inputs &in, const unsigned char *data, std::size_t si
     return reason;
 }
 
-std::vector<unsigned char> readInput(const char *path)
-{
-    std::vector<unsigned char> bytes;
-    if (FILE *f = std::fopen(path, "rb")) {
-        unsigned char block[65536];
-        std::size_t n;
-        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-            bytes.insert(bytes.end(), block, block + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,12 +175,8 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     } else {
-        // Standard error goes to a file of its own, so that its size tells.
-        char errors[] = "/tmp/png_fuzz_stderr.XXXXXX";
-        const int errorFile = mkstemp(errors);
-        if (errorFile < 0 || dup2(errorFile, 2) < 0)
+        if (!standardErrorToOwnFile("/tmp/png_fuzz_stderr.XXXXXX"))
             return 1;
-        unlink(errors);
         __AFL_INIT();
         unsigned char *data = __AFL_FUZZ_TESTCASE_BUF;
         while (__AFL_LOOP(10000)) {
