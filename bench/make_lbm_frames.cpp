@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "frame_picture.h"
 #include "lbm_fixture.h"
 
 namespace {
@@ -26,19 +27,9 @@ int main(int argc, char **argv)
     }
     const std::string folder = argv[1];
     const int w = std::atoi(argv[2]), h = std::atoi(argv[3]), count = std::atoi(argv[4]);
-    std::vector<Rgb> palette;
-    for (int i = 0; i < 256; ++i)
-        palette.push_back({static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 91), static_cast<std::uint8_t>(i * 13)});
+    const std::vector<Rgb> palette = framePalette();
     for (int n = 1; n <= count; ++n) {
-        std::vector<std::uint8_t> idx(static_cast<size_t>(w * h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const int dx = x - w / 2 - n % 16, dy = y - h / 2;
-                std::uint8_t c = static_cast<std::uint8_t>(y < h / 5 ? 1 : y > h * 4 / 5 ? 2 : 3);  // sky, ground, wall
-                if (dx * dx + dy * dy < (w * h) / 16)
-                    c = static_cast<std::uint8_t>(16 + ((x / 3 + y / 2 + n) % 48));  // the sprite, detailed
-                idx[static_cast<size_t>(y * w + x)] = c;
-            }
+        const std::vector<std::uint8_t> idx = frameIndices(w, h, n);
         const std::string name = "walk" + std::to_string(n);
         LbmSpec s;
         s.width = w;
