@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bmp_copy.h"
 #include "bytes.h"
 #include "lbm_layouts.h"
 #include "reader_limits.h"
@@ -17,11 +18,7 @@ const unsigned maskPlane = 1;
 const unsigned transparentColourMasking = 2;
 const unsigned byteRun1 = 1;
 
-const std::size_t bmpHeaders = 14 + 40;
-const std::size_t bmpPalette = 256 * 4;
-
 bool named(const unsigned char *p, const char *id) { return std::memcmp(p, id, 4) == 0; }
-
 
 // The BODY's bytes, read a stored row (or a plane of one) at a time.
 struct Body {
@@ -112,38 +109,6 @@ LbmRefusal pbmRowShape(const Body &body, const LbmPicture &p, RowShape &row)
     return found ? LbmRefusal::none : first;
 }
 
-// Sizes copy to a whole BMP of zeros but for its headers and palette; rows
-// of stride bytes start at the returned offset.
-std::size_t startBmp(const LbmPicture &p, bool trueColour, std::size_t stride, std::vector<unsigned char> &copy)
-{
-    // Under 200 MiB at the readers' limits: every size fits its 32-bit field.
-    const std::size_t offBits = bmpHeaders + (trueColour ? 0 : bmpPalette), pixels = stride * p.height;
-    const std::size_t size = offBits + pixels;
-    copy.assign(size, 0);
-    unsigned char *b = copy.data();
-    b[0] = 'B';
-    b[1] = 'M';
-    setLe32(b + 2, static_cast<std::uint32_t>(size));
-    setLe32(b + 10, static_cast<std::uint32_t>(offBits));
-    setLe32(b + 14, 40);
-    setLe32(b + 18, p.width);
-    setLe32(b + 22, p.height);
-    setLe16(b + 26, 1);
-    setLe16(b + 28, trueColour ? 24 : 8);
-    setLe32(b + 34, static_cast<std::uint32_t>(pixels));
-    setLe32(b + 46, trueColour ? 0 : 256);
-    if (!trueColour) {
-        unsigned char palette[768];
-        lbmCopyPalette(p, palette);
-        for (std::size_t i = 0; i < 256; ++i) {
-            b[bmpHeaders + 4 * i] = palette[3 * i + 2];
-            b[bmpHeaders + 4 * i + 1] = palette[3 * i + 1];
-            b[bmpHeaders + 4 * i + 2] = palette[3 * i];
-        }
-    }
-    return offBits;
-}
-
 // Where the picture says it is transparent, a row of it at a time: a 0 bit
 // of the mask plane after its colour planes, or a pixel whose stored value
 // is the transparent colour (a hold-and-modify pixel's value with its
@@ -179,10 +144,11 @@ LbmRefusal decodeBody(const LbmPicture &p, Body body, std::vector<unsigned char>
         return held;
 
     const bool trueColour = lbmCopyIsTrueColour(p);
-    const std::size_t stride = ((trueColour ? 3 : 1) * std::size_t(p.width) + 3) / 4 * 4;
-    const std::size_t start = startBmp(p, trueColour, stride, copy);
+    const unsigned bitCount = trueColour ? 24 : 8;
+    const std::size_t stride = bmpCopyStride(p.width, bitCount);
     unsigned char palette[768];
     lbmCopyPalette(p, palette);
+    const std::size_t start = startBmpCopy(copy, p.width, p.height, bitCount, palette);
     const LbmColours colours = lbmColours(p);
     const LbmMask mask = maskOf(p, colours);
     if (mask != LbmMask::none)
