@@ -36,6 +36,7 @@ have_compiler() { have g++ || have c++; }
 have_allegro() { have pkg-config && pkg-config --exists allegro; }
 have_loadpng() { have pkg-config && pkg-config --exists loadpng libpng zlib; }
 have_libdeflate() { have pkg-config && pkg-config --exists libdeflate; }
+have_giflib() { have pkg-config && pkg-config --exists libgif; }
 have_gtest() {
   local f
   for f in /usr/include/gtest/gtest.h /usr/local/include/gtest/gtest.h \
@@ -55,6 +56,7 @@ build_needs=(
   "have_allegro|Allegro 4 (pkg-config allegro)|liballegro4-dev"
   "have_loadpng|its PNG add-on (pkg-config loadpng libpng zlib)|libloadpng4-dev libpng-dev"
   "have_libdeflate|libdeflate (pkg-config libdeflate)|libdeflate-dev"
+  "have_giflib|giflib (pkg-config libgif)|libgif-dev"
   "have gzip|gzip|gzip"
 )
 test_needs=(

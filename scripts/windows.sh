@@ -51,7 +51,7 @@ started=$(date +%s)
 
 # --- tools --------------------------------------------------------------
 packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine cmake make groff-base unzip ca-certificates patch xz-utils bzip2)
-[ "$run_tests" -eq 0 ] || packages+=(g++ pkg-config liballegro4-dev libloadpng4-dev libpng-dev libdeflate-dev libgtest-dev)
+[ "$run_tests" -eq 0 ] || packages+=(g++ pkg-config liballegro4-dev libloadpng4-dev libpng-dev libdeflate-dev libgif-dev libgtest-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -91,7 +91,7 @@ while IFS='|' read -r label path pcdir command message; do
   expect_run "$label" 2 "$work/nothing" "$work/expected"
   [ ! -e "$copy/build" ] || fail "$label: build/ was created"
 done <<EOF
-no sudo, build tools missing|$no_sudo_cmake|$work/empty|run.sh frames/ walk|missing cmake, Allegro 4 (pkg-config allegro), its PNG add-on (pkg-config loadpng libpng zlib), libdeflate (pkg-config libdeflate); not root and no sudo to install them: install the packages cmake liballegro4-dev libloadpng4-dev libpng-dev libdeflate-dev by hand, then run again
+no sudo, build tools missing|$no_sudo_cmake|$work/empty|run.sh frames/ walk|missing cmake, Allegro 4 (pkg-config allegro), its PNG add-on (pkg-config loadpng libpng zlib), libdeflate (pkg-config libdeflate), giflib (pkg-config libgif); not root and no sudo to install them: install the packages cmake liballegro4-dev libloadpng4-dev libpng-dev libdeflate-dev libgif-dev by hand, then run again
 no sudo, test tools missing|$no_sudo_tests||scripts/setup.sh --tests|missing valgrind, groff, file; not root and no sudo to install them: install the packages valgrind groff-base file by hand, then run again
 no apt-get|$no_apt||run.sh frames/ walk|missing cmake; no apt-get to install them: install them by hand (Debian's packages: cmake), then run again
 EOF
