@@ -12,21 +12,41 @@ void reportNotWritten(const std::string &path) { std::cout << "\n\n" << path << 
 
 } // namespace
 
+std::string frameOutput(const std::string &output, std::size_t k)
+{
+    const std::string suffix = ".bmp";
+    const bool bmp = output.size() >= suffix.size() && output.compare(output.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return (bmp ? output.substr(0, output.size() - suffix.size()) : output) + "_dec" + std::to_string(k) + suffix;
+}
+
 FrameResult convertPicture(RGB *palette, const std::string &first, const std::string &second, const std::string &output)
 {
-    BITMAP *picture = loadPicture(first, palette);
-    if (!picture)
-        picture = loadPicture(second, palette);
-    if (!picture) {
+    Pictures *pictures = openPictures(first, palette);
+    if (!pictures)
+        pictures = openPictures(second, palette);
+    if (!pictures) {
         reportNotFound(second);
         return FrameResult::missing;
     }
-    // A name that climbs out of its folder, or could be read as naming
-    // something else, is not written, like any other output that cannot be.
-    const bool written = savePicture(output, picture, palette);
-    releasePicture(picture);
-    if (!written) {
-        reportNotWritten(output);
+    const std::size_t count = pictureCount(*pictures);
+    std::size_t k = 0;
+    std::string failed;
+    const bool taken = takePictures(*pictures, palette, [&](BITMAP *picture) {
+        const std::string path = count == 1 ? output : frameOutput(output, ++k);
+        // A name that climbs out of its folder, or could be read as naming
+        // something else, is not written, like any other output that cannot be.
+        const bool written = picture && savePicture(path, picture, palette);
+        if (picture)
+            releasePicture(picture);
+        if (!written)
+            failed = path;
+        return written;
+    });
+    closePictures(pictures);
+    if (!taken && failed.empty())
+        failed = count == 1 ? output : frameOutput(output, k + 1);
+    if (!failed.empty()) {
+        reportNotWritten(failed);
         return FrameResult::notWritten;
     }
     return FrameResult::converted;

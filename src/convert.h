@@ -1,14 +1,23 @@
 // The one conversion step both modes share: load from the first path or,
-// failing that, the second, and write the picture to the output path.
+// failing that, the second, and write what it holds to the output path.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct RGB;
 
 enum class FrameResult { converted, missing, notWritten };
 
-// Writes the not-found or not-written message itself; a converted picture
-// writes nothing to the console.
+// A source of one picture is written to output. The frames of an animation
+// are written to output with "_decK" before its ".bmp", K from 1, as the
+// frames of a sequence are numbered; the first frame that cannot be written
+// stops them, and the frames before it stay written. Writes the not-found
+// or not-written message itself; a converted source writes nothing to the
+// console.
 FrameResult convertPicture(RGB *palette, const std::string &first, const std::string &second,
                            const std::string &output);
+
+// The output of frame k (from 1) of an animation whose one picture would go
+// to output.
+std::string frameOutput(const std::string &output, std::size_t k);

@@ -1,8 +1,12 @@
 // File-list conversion: each name after the prefix is loaded from prefix +
-// name (or prefix + name + ".bmp") and written to temp/<name>.bmp.
-#include "converter.h"
+// name (or prefix + name + ".bmp") and written to temp/<name>.bmp, or, for
+// an animation, its frames to temp/<name>_decK.bmp.
+#include "filelist.h"
+
+#include "convert.h"
 #include "exit_status.h"
 #include "images.h"
+#include "main.h"
 #include "output.h"
 
 int convertFileList(int argc, char **argv)

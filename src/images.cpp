@@ -7,6 +7,7 @@
 
 #include "bmp_png.h"
 #include "bmp_reader.h"
+#include "gif_reader.h"
 #include "lbm_reader.h"
 #include "mask_colour.h"
 #include "pcx_reader.h"
@@ -85,19 +86,47 @@ const Format formats[] = {
 // library as a path: it reads names as UTF-8, so bytes we take for another
 // extension (a stray byte after "bmp", an overlong "b" or ".") can pick one
 // of its readers for a file that no check of ours has seen.
-const Format *formatOf(const std::string &path)
+std::string extensionOf(const std::string &path)
 {
     const std::string::size_type mark = path.find_last_of("./");
     if (mark == std::string::npos || path[mark] != '.')
-        return nullptr;
+        return "";
     std::string ext = path.substr(mark + 1);
     for (char &c : ext)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+const Format *formatOf(const std::string &path)
+{
+    const std::string ext = extensionOf(path);
     for (const Format &f : formats)
         if (ext == f.extension)
             return &f;
     return nullptr;
+}
+
+// A GIF's frames are built one by one from the file, which stays in memory
+// until the last; the library gets each as a BMP copy.
+bool namesGif(const std::string &path) { return extensionOf(path) == "gif"; }
+
+// Hands the library a checked copy from memory, then brings the mask colour
+// to where the source is transparent.
+BITMAP *decodeCopy(const std::vector<unsigned char> &copy, Decoder decode, RGB *palette,
+                   const Transparency &transparent)
+{
+    MemoryReader reader{copy.data(), copy.size(), 0};
+    PACKFILE *pf = openMemoryReader(reader);
+    if (!pf)
+        return nullptr;
+    BITMAP *picture = decode(pf, palette);
+    pack_fclose(pf);
+    if (picture && bitmap_color_depth(picture) == 32 && get_color_depth() != 32)
+        picture = alphaToMaskColour(picture);
+    if (picture)
+        paintMaskColour(picture, transparent);
+    return picture;
 }
 
 // Reads the file once, lets our check refuse or mend it, and hands the
@@ -122,20 +151,16 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
         return nullptr;
     file.clear();
     file.shrink_to_fit();
-    MemoryReader reader{copy.data(), copy.size(), 0};
-    PACKFILE *pf = openMemoryReader(reader);
-    if (!pf)
-        return nullptr;
-    BITMAP *picture = decode(pf, palette);
-    pack_fclose(pf);
-    if (picture && bitmap_color_depth(picture) == 32 && get_color_depth() != 32)
-        picture = alphaToMaskColour(picture);
-    if (picture)
-        paintMaskColour(picture, transparent);
-    return picture;
+    return decodeCopy(copy, decode, palette, transparent);
 }
 
 } // namespace
+
+struct Pictures {
+    BITMAP *still = nullptr;          // any other source, loaded when opened
+    std::vector<unsigned char> file;  // a GIF's bytes, for its frames
+    GifHeader gif;
+};
 
 void useWorkingDepth() { set_color_depth(16); }
 
@@ -143,8 +168,60 @@ void fillWorkingPalette(RGB *palette) { get_palette(palette); }
 
 BITMAP *loadPicture(const std::string &path, RGB *palette)
 {
+    if (namesGif(path)) {
+        Pictures *pictures = openPictures(path, palette);
+        BITMAP *still = nullptr;
+        if (pictures && pictureCount(*pictures) == 1)
+            takePictures(*pictures, palette, [&still](BITMAP *picture) {
+                still = picture;
+                return true;
+            });
+        closePictures(pictures);
+        return still;
+    }
     const Format *format = formatOf(path);
     return format ? loadChecked(path, palette, *format) : nullptr;
+}
+
+Pictures *openPictures(const std::string &path, RGB *palette)
+{
+    if (!namesGif(path)) {
+        BITMAP *still = loadPicture(path, palette);
+        return still ? new Pictures{still, {}, {}} : nullptr;
+    }
+    Pictures *pictures = new Pictures;
+    if (!readWholeFile(path, maxFileBytes, pictures->file) ||
+        parseGif(pictures->file, pictures->gif) != GifRefusal::none) {
+        delete pictures;
+        return nullptr;
+    }
+    return pictures;
+}
+
+std::size_t pictureCount(const Pictures &pictures) { return pictures.still ? 1 : pictures.gif.frames; }
+
+bool takePictures(Pictures &pictures, RGB *palette, const std::function<bool(BITMAP *)> &take)
+{
+    if (pictures.still) {
+        BITMAP *still = pictures.still;
+        pictures.still = nullptr;
+        return take(still);
+    }
+    bool made = true;
+    const bool taken = copyGifFrames(pictures.gif, pictures.file,
+                                     [&](const std::vector<unsigned char> &copy, const Transparency &clear) {
+                                         BITMAP *frame = decodeCopy(copy, load_bmp_pf, palette, clear);
+                                         made = frame != nullptr;
+                                         return take(frame) && made;
+                                     });
+    return taken && made;
+}
+
+void closePictures(Pictures *pictures)
+{
+    if (pictures && pictures->still)
+        destroy_bitmap(pictures->still);
+    delete pictures;
 }
 
 bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)

@@ -3,6 +3,8 @@
 // never as a path), save one safely, release it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include <allegro.h>
@@ -17,9 +19,22 @@ void useWorkingDepth();
 void fillWorkingPalette(RGB *palette);
 
 // Null when nothing can be loaded from path: missing, unreadable, not named
-// .bmp, .tga, .pcx, .png, .lbm, .ilbm or .iff (in any case), refused by our
-// checks, or refused by the library.
+// .bmp, .tga, .pcx, .png, .lbm, .ilbm, .iff or .gif (in any case), refused by
+// our checks, or refused by the library. A GIF gives its picture only when
+// it is a still (one frame).
 BITMAP *loadPicture(const std::string &path, RGB *palette);
+
+// The pictures of one source, one at a time: a still has one, a GIF
+// animation one a frame. Null when nothing can be loaded from path, as for
+// loadPicture; a GIF is read and checked whole before its first frame.
+struct Pictures;
+Pictures *openPictures(const std::string &path, RGB *palette);
+std::size_t pictureCount(const Pictures &pictures);
+// Hands each picture in turn to take, which releases it; stops when take
+// returns false. False when take stopped it, or when the library could not
+// make a picture (take is then handed null, once).
+bool takePictures(Pictures &pictures, RGB *palette, const std::function<bool(BITMAP *)> &take);
+void closePictures(Pictures *pictures);
 
 // Writes the picture as a BMP, replacing path whole or not at all; false
 // when path leaves its folder (see output.h) or the write fails.

@@ -5,11 +5,14 @@
 #include <iostream>
 #include <string>
 
+#include "main.h"
+
 #include "console.h"
-#include "converter.h"
 #include "exit_status.h"
+#include "filelist.h"
 #include "images.h"
 #include "os.h"
+#include "sequence.h"
 #include "usage.h"
 
 std::string loadname = "test";

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "console.h"
-#include "converter.h"
 #include "exit_status.h"
 #include "images.h"
+#include "main.h"
 #include "output.h"
+#include "sequence.h"
 
 namespace {
 

@@ -1,0 +1,107 @@
+#include "gif_lzw.h"
+
+namespace {
+
+constexpr unsigned tableSize = 4096;
+constexpr unsigned maxCodeBits = 12;
+
+void resetTable(GifLzw &lzw)
+{
+    lzw.codeBits = lzw.minimumCodeSize + 1;
+    lzw.next = lzw.clear + 2;
+    lzw.previous = -1;
+}
+
+// Writes the string of code (at most what is still wanted) to out.
+void emit(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> &out)
+{
+    const unsigned len = lzw.length[code];
+    std::uint8_t *top = lzw.stack + len;
+    std::uint8_t *p = top;
+    for (unsigned c = code; p > lzw.stack; c = lzw.prefix[c])
+        *--p = lzw.suffix[c];
+    const std::uint64_t take = len < lzw.left ? len : lzw.left;
+    out.insert(out.end(), lzw.stack, lzw.stack + take);
+    lzw.left -= take;
+}
+
+// One code; false when it ends the data (state says how).
+bool decode(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> &out)
+{
+    if (code == lzw.clear) {
+        resetTable(lzw);
+        return true;
+    }
+    if (code == lzw.clear + 1) {
+        lzw.state = LzwState::ended;
+        return false;
+    }
+    if (lzw.previous < 0) {
+        if (code >= lzw.clear) {
+            lzw.state = LzwState::damaged;
+            return false;
+        }
+        emit(lzw, code, out);
+        lzw.previous = static_cast<int>(code);
+        return true;
+    }
+    if (code > lzw.next || (code == lzw.next && lzw.next >= tableSize)) {
+        lzw.state = LzwState::damaged;
+        return false;
+    }
+    const unsigned previous = static_cast<unsigned>(lzw.previous);
+    if (lzw.next < tableSize) {
+        // A code one past the table is the previous string and its own
+        // first index; either way the new entry ends in that index.
+        const unsigned n = lzw.next;
+        lzw.prefix[n] = static_cast<std::uint16_t>(previous);
+        lzw.suffix[n] = code < n ? lzw.first[code] : lzw.first[previous];
+        lzw.first[n] = lzw.first[previous];
+        lzw.length[n] = static_cast<std::uint16_t>(lzw.length[previous] + 1);
+        ++lzw.next;
+        if (lzw.next == (1u << lzw.codeBits) && lzw.codeBits < maxCodeBits)
+            ++lzw.codeBits;
+    }
+    emit(lzw, code, out);
+    lzw.previous = static_cast<int>(code);
+    return true;
+}
+
+} // namespace
+
+void startLzw(GifLzw &lzw, unsigned minimumCodeSize, std::uint64_t pixels)
+{
+    lzw.minimumCodeSize = minimumCodeSize;
+    lzw.clear = 1u << minimumCodeSize;
+    for (unsigned i = 0; i < lzw.clear; ++i) {
+        lzw.prefix[i] = 0;
+        lzw.suffix[i] = static_cast<std::uint8_t>(i);
+        lzw.first[i] = static_cast<std::uint8_t>(i);
+        lzw.length[i] = 1;
+    }
+    resetTable(lzw);
+    lzw.bitBuffer = 0;
+    lzw.bitCount = 0;
+    lzw.left = pixels;
+    lzw.state = pixels == 0 ? LzwState::done : LzwState::pixels;
+}
+
+LzwState feedLzw(GifLzw &lzw, const unsigned char *data, std::size_t size, std::vector<std::uint8_t> &out)
+{
+    for (std::size_t i = 0; i < size && lzw.state == LzwState::pixels; ++i) {
+        lzw.bitBuffer |= std::uint32_t(data[i]) << lzw.bitCount;
+        lzw.bitCount += 8;
+        while (lzw.bitCount >= lzw.codeBits) {
+            const unsigned code = lzw.bitBuffer & ((1u << lzw.codeBits) - 1);
+            lzw.bitBuffer >>= lzw.codeBits;
+            lzw.bitCount -= lzw.codeBits;
+            if (!decode(lzw, code, out))
+                return lzw.state;
+            if (lzw.left == 0) {
+                lzw.state = LzwState::done;
+                return lzw.state;
+            }
+        }
+    }
+    return lzw.state;
+}
