@@ -13,6 +13,7 @@ set(SPRITECONV_ZIP_LICENCES
   "LICENSE-loadpng.txt|${ALLEGRO_ROOT}/licences/loadpng.txt"
   "LICENSE-libpng.txt|${ALLEGRO_ROOT}/licences/libpng.txt"
   "LICENSE-zlib.txt|${ALLEGRO_ROOT}/licences/zlib.txt"
+  "LICENSE-giflib.txt|${ALLEGRO_ROOT}/licences/giflib.txt"
 )
 
 find_program(GROFF groff REQUIRED)

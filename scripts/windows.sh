@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: installs the MinGW-w64 cross compiler and Wine (only
 # what is missing), fetches and checks the sources of the Allegro 4 library
-# (with its PNG add-on, loadpng), libpng and zlib from the system's own
-# package archive (cached), cross-builds them statically, builds
+# (with its PNG add-on, loadpng), libpng, zlib and giflib from the system's
+# own package archive (cached), cross-builds them statically, builds
 # build-windows/spriteconv.exe, packs spriteconv-<version>-win64.zip, then
 # runs the black-box tests against the .exe under Wine.
 #
@@ -65,20 +65,25 @@ fi
 
 # --- the sources ------------------------------------------------------------
 # Each file: the source package it comes from (with the version where the
-# newest cannot be fetched whole), its name and its SHA-256. libpng is built
-# with Debian's patches (its security fixes); zlib's two concern only its
-# shared library and minizip, so its own tarball is built as it is.
+# newest cannot be fetched whole), its name and its SHA-256. libpng and
+# giflib are built with Debian's patches (their security fixes); zlib's two
+# concern only its shared library and minizip, so its own tarball is built
+# as it is.
 lib_version=4.4.3.1
 png_version=1.6.39-2+deb12u5
 png_upstream=${png_version%%-*}
 zlib_version=1:1.2.13.dfsg-1
 zlib_upstream=${zlib_version#*:}
 zlib_upstream=${zlib_upstream%%-*}
+gif_version=5.2.1-2.5+deb12u1
+gif_upstream=${gif_version%%-*}
 sources=(
   "allegro4.4 allegro4.4_${lib_version}.orig.tar.gz ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4"
   "libpng1.6=$png_version libpng1.6_${png_upstream}.orig.tar.gz a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441"
   "libpng1.6=$png_version libpng1.6_${png_version}.debian.tar.xz ab14906eda9fddf14cbb1e589b9ba7439c22e233dc3c5e3cf9356c9625565a82"
   "zlib=$zlib_version zlib_${zlib_upstream}.orig.tar.bz2 71feb7947e3c00ef125f83b79a4e529bde31171e5babe48b391f06758d1ab0a1"
+  "giflib=$gif_version giflib_${gif_upstream}.orig.tar.gz 31da5562f44c5f15d63340a09a4fd62b48c45620cd302f77a6d9acf0077879bd"
+  "giflib=$gif_version giflib_${gif_version}.debian.tar.xz efa4369de943f7918c2b0b049a125268937ab12039ea6ed01d34ab2125def0df"
 )
 
 checksum_ok() { [ -f "$1" ] && echo "$2  $1" | sha256sum --quiet -c - >/dev/null 2>&1; }
@@ -143,13 +148,14 @@ fetch_sources() {
 
 # --- the libraries, cross-built once per compiler version and kept in the cache
 # One folder holds them all (include/, lib/, their licences); its name says what
-# is in it, so that a library built before loadpng was is never taken for one.
+# is in it, so that a library built before loadpng or giflib was is never
+# taken for one.
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 target_gcc=x86_64-w64-mingw32-gcc
-allegro=$cache/allegro-$lib_version-loadpng-libpng-$png_version-zlib-${zlib_version#*:}-mingw-w64-$($target_gcc -dumpfullversion)
+allegro=$cache/allegro-$lib_version-loadpng-libpng-$png_version-zlib-${zlib_version#*:}-giflib-$gif_version-mingw-w64-$($target_gcc -dumpfullversion)
 libraries_built() {
   local f
-  for f in liballeg.a libloadpng.a libpng16.a libz.a; do [ -f "$allegro/lib/$f" ] || return 1; done
+  for f in liballeg.a libloadpng.a libpng16.a libz.a libgif.a; do [ -f "$allegro/lib/$f" ] || return 1; done
 }
 
 # zlib's own build files make a shared library too; the static one is its
@@ -165,6 +171,20 @@ build_zlib() {
     cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
 }
 
+# giflib's makefile builds its shared library and its tools too; the static
+# library is its library sources (with quantize.c, which Debian's patches
+# move back into it) compiled as that makefile compiles them, and archived.
+# shellcheck disable=SC2317 # run through quietly
+build_giflib() {
+  local src=$1 prefix=$2 f
+  mkdir -p "$prefix/include" "$prefix/lib" "$src/objects"
+  for f in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+    $target_gcc -std=gnu99 -O2 -c "$src/$f.c" -o "$src/objects/$f.o" || return 1
+  done
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libgif.a" "$src"/objects/*.o &&
+    cp "$src/gif_lib.h" "$prefix/include/"
+}
+
 # Debian's patch series, in its order (commented-out entries stay out).
 # shellcheck disable=SC2317 # run through quietly
 apply_patches() {
@@ -178,7 +198,7 @@ apply_patches() {
 build_libraries() {
   libraries_built && return 0
   fetch_sources
-  say "building zlib, libpng and the Allegro $lib_version library with loadpng for Windows"
+  say "building zlib, libpng, giflib and the Allegro $lib_version library with loadpng for Windows"
   local work prefix
   work=$(mktemp -d)
   prefix=$work/install
@@ -195,6 +215,11 @@ build_libraries() {
   quietly libpng-build cmake --build "$work/libpng-build" -j "$jobs"
   quietly libpng-install cmake --install "$work/libpng-build"
 
+  tar -xzf "$cache/giflib_${gif_upstream}.orig.tar.gz" -C "$work"
+  tar -xJf "$cache/giflib_${gif_version}.debian.tar.xz" -C "$work/giflib-$gif_upstream"
+  quietly giflib-patch apply_patches "$work/giflib-$gif_upstream"
+  quietly giflib-build build_giflib "$work/giflib-$gif_upstream" "$prefix"
+
   tar -xzf "$cache/allegro4.4_${lib_version}.orig.tar.gz" -C "$work"
   quietly allegro-configure cmake -S "$work/allegro-$lib_version" -B "$work/build" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -209,6 +234,7 @@ build_libraries() {
   mkdir -p "$prefix/licences"
   cp "$work/libpng-$png_upstream/LICENSE" "$prefix/licences/libpng.txt"
   cp "$work/zlib-$zlib_upstream/LICENSE" "$prefix/licences/zlib.txt"
+  cp "$work/giflib-$gif_upstream/COPYING" "$prefix/licences/giflib.txt"
   cp "$work/allegro-$lib_version/addons/loadpng/LICENSE.txt" "$prefix/licences/loadpng.txt"
   # Moved in whole, so that a run that stops half way leaves no half library.
   mkdir -p "$cache"

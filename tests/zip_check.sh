@@ -23,8 +23,8 @@ top=$out/$(basename "$zip" .zip)
 for f in spriteconv.exe README.txt README.md docs/REFERENCE.md spriteconv.txt LICENSE.txt LICENSE-allegro.txt; do
   [ -s "$top/$f" ] || { echo "missing $f in $zip:"; unzip -l "$zip"; exit 1; }
 done
-# The PNG libraries linked into the .exe come with their licences.
-for f in loadpng libpng zlib; do
+# The PNG and GIF libraries linked into the .exe come with their licences.
+for f in loadpng libpng zlib giflib; do
   grep -qi copyright "$top/LICENSE-$f.txt" 2>/dev/null || { echo "missing LICENSE-$f.txt in $zip:"; unzip -l "$zip"; exit 1; }
 done
 headers=$(x86_64-w64-mingw32-objdump -p "$top/spriteconv.exe")
