@@ -10,12 +10,13 @@ void reportNotFound(const std::string &path) { std::cout << "\n\n" << path << " 
 
 void reportNotWritten(const std::string &path) { std::cout << "\n\n" << path << " could not be written.\n\n"; }
 
-} // namespace
+}  // namespace
 
 std::string frameOutput(const std::string &output, std::size_t k)
 {
     const std::string suffix = ".bmp";
-    const bool bmp = output.size() >= suffix.size() && output.compare(output.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const bool bmp =
+        output.size() >= suffix.size() && output.compare(output.size() - suffix.size(), suffix.size(), suffix) == 0;
     return (bmp ? output.substr(0, output.size() - suffix.size()) : output) + "_dec" + std::to_string(k) + suffix;
 }
 

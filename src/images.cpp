@@ -10,8 +10,8 @@
 #include "gif_reader.h"
 #include "lbm_reader.h"
 #include "mask_colour.h"
-#include "pcx_reader.h"
 #include "packfiles.h"
+#include "pcx_reader.h"
 #include "png_reader.h"
 #include "reader_limits.h"
 #include "source_file.h"
@@ -154,7 +154,7 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
     return decodeCopy(copy, decode, palette, transparent);
 }
 
-} // namespace
+}  // namespace
 
 struct Pictures {
     BITMAP *still = nullptr;          // any other source, loaded when opened

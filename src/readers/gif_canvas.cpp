@@ -29,7 +29,7 @@ unsigned clip(long long v, unsigned limit)
     return v > limit ? limit : static_cast<unsigned>(v);
 }
 
-} // namespace
+}  // namespace
 
 void startCanvas(GifCanvas &canvas, std::uint32_t width, std::uint32_t height)
 {

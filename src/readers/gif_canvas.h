@@ -15,16 +15,16 @@ struct GifColour {
 
 // An image's place on the canvas: what is left of it once clipped.
 struct GifPlacement {
-    int left = 0, top = 0;             // the image's own offset
-    unsigned width = 0, height = 0;    // the image's own size
+    int left = 0, top = 0;                    // the image's own offset
+    unsigned width = 0, height = 0;           // the image's own size
     unsigned x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // the canvas columns [x0, x1) and rows [y0, y1) it covers
 };
 
 struct GifCanvas {
     std::uint32_t width = 0, height = 0;
-    std::vector<unsigned char> copy;   // the whole BMP
+    std::vector<unsigned char> copy;  // the whole BMP
     std::size_t bottomRow = 0, stride = 0;
-    std::vector<bool> clear;           // a flag a pixel, rows from the top
+    std::vector<bool> clear;  // a flag a pixel, rows from the top
     std::size_t clearCount = 0;
     // The covered part of the canvas before the image whose disposal
     // restores it was drawn.

@@ -12,6 +12,15 @@ void resetTable(GifLzw &lzw)
     lzw.previous = -1;
 }
 
+// Codes grow a bit wider once the next free code no longer fits. At a code
+// size of 1 the table starts full, so the code after the first clear is
+// already wider: what giflib writes, and the only reading that can work.
+void widen(GifLzw &lzw)
+{
+    if (lzw.next >= (1u << lzw.codeBits) && lzw.codeBits < maxCodeBits)
+        ++lzw.codeBits;
+}
+
 // Writes the string of code (at most what is still wanted) to out.
 void emit(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> &out)
 {
@@ -43,6 +52,7 @@ bool decode(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> &out)
         }
         emit(lzw, code, out);
         lzw.previous = static_cast<int>(code);
+        widen(lzw);
         return true;
     }
     if (code > lzw.next || (code == lzw.next && lzw.next >= tableSize)) {
@@ -59,15 +69,14 @@ bool decode(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> &out)
         lzw.first[n] = lzw.first[previous];
         lzw.length[n] = static_cast<std::uint16_t>(lzw.length[previous] + 1);
         ++lzw.next;
-        if (lzw.next == (1u << lzw.codeBits) && lzw.codeBits < maxCodeBits)
-            ++lzw.codeBits;
     }
     emit(lzw, code, out);
     lzw.previous = static_cast<int>(code);
+    widen(lzw);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void startLzw(GifLzw &lzw, unsigned minimumCodeSize, std::uint64_t pixels)
 {

@@ -9,26 +9,26 @@
 #include <vector>
 
 enum class LzwState {
-    pixels,     // wants more data
-    done,       // every pixel asked for is out
-    ended,      // the end code before the last pixel
-    damaged,    // a code past the table, or no literal after a clear code
+    pixels,   // wants more data
+    done,     // every pixel asked for is out
+    ended,    // the end code before the last pixel
+    damaged,  // a code past the table, or no literal after a clear code
 };
 
 struct GifLzw {
     unsigned minimumCodeSize = 0;
     unsigned clear = 0, codeBits = 0;
-    unsigned next = 0;          // the table's next free code
-    int previous = -1;          // the last code read since a clear, -1 for none
+    unsigned next = 0;  // the table's next free code
+    int previous = -1;  // the last code read since a clear, -1 for none
     std::uint32_t bitBuffer = 0;
     unsigned bitCount = 0;
     std::uint16_t prefix[4096];
     std::uint8_t suffix[4096];
-    std::uint8_t first[4096];   // the first index of each code's string
+    std::uint8_t first[4096];  // the first index of each code's string
     std::uint16_t length[4096];
     std::uint8_t stack[4096];
     // Where the next index goes: out receives rows of `width` indices.
-    std::uint64_t left = 0;     // indices still wanted
+    std::uint64_t left = 0;  // indices still wanted
     LzwState state = LzwState::pixels;
 };
 

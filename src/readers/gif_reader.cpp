@@ -53,8 +53,8 @@ struct Pass {
     GifHandle gif;
     std::unique_ptr<GifLzw> lzw{new GifLzw};
     std::vector<std::uint8_t> indices;
-    GifHeader found;                   // what the pass has seen so far
-    std::size_t delayed = 0;           // images with a delay
+    GifHeader found;          // what the pass has seen so far
+    std::size_t delayed = 0;  // images with a delay
     bool lastDelayed = false;
     std::uint64_t imagePixels = 0;
     // The building pass only.
@@ -66,8 +66,8 @@ struct Pass {
 
 bool namesLooping(const GifByteType *block)
 {
-    return block[0] == 11 && (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 ||
-                              std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0);
+    return block[0] == 11 &&
+           (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0);
 }
 
 // Reads one extension; false when the file ends inside it.
@@ -197,7 +197,7 @@ GifRefusal readImage(Pass &pass, const Control &control)
     if (DGifGetImageHeader(gif) == GIF_ERROR)
         // giflib refuses a code size over 8 before any data is read.
         return gif->Error == D_GIF_ERR_READ_FAILED && pass.input.pos < pass.input.size ? GifRefusal::codeSize
-                                                                                         : GifRefusal::imageCut;
+                                                                                       : GifRefusal::imageCut;
     const unsigned width = static_cast<unsigned>(gif->Image.Width), height = static_cast<unsigned>(gif->Image.Height);
     const std::uint64_t pixels = std::uint64_t(width) * height;
     pass.imagePixels += pixels;
@@ -233,6 +233,9 @@ GifRefusal readImage(Pass &pass, const Control &control)
 
 GifRefusal open(Pass &pass, const std::vector<unsigned char> &file)
 {
+    // giflib looks at the first three bytes only.
+    if (file.size() < 6 || (std::memcmp(file.data(), "GIF87a", 6) != 0 && std::memcmp(file.data(), "GIF89a", 6) != 0))
+        return GifRefusal::notGif;
     pass.input = {file.data(), file.size(), 0};
     int error = 0;
     pass.gif.reset(DGifOpen(&pass.input, readInput, &error));
@@ -263,19 +266,27 @@ GifRefusal walk(Pass &pass)
     }
 }
 
-} // namespace
+}  // namespace
 
 const char *refusalName(GifRefusal reason)
 {
     switch (reason) {
-    case GifRefusal::none: return "none";
-    case GifRefusal::notGif: return "notGif";
-    case GifRefusal::pictureSize: return "pictureSize";
-    case GifRefusal::imageCut: return "imageCut";
-    case GifRefusal::codeSize: return "codeSize";
-    case GifRefusal::imageData: return "imageData";
-    case GifRefusal::noImage: return "noImage";
-    case GifRefusal::tooManyPixels: return "tooManyPixels";
+    case GifRefusal::none:
+        return "none";
+    case GifRefusal::notGif:
+        return "notGif";
+    case GifRefusal::pictureSize:
+        return "pictureSize";
+    case GifRefusal::imageCut:
+        return "imageCut";
+    case GifRefusal::codeSize:
+        return "codeSize";
+    case GifRefusal::imageData:
+        return "imageData";
+    case GifRefusal::noImage:
+        return "noImage";
+    case GifRefusal::tooManyPixels:
+        return "tooManyPixels";
     }
     return "?";
 }

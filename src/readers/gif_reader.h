@@ -32,15 +32,15 @@
 // names it. For the tests and the fuzzing harness; users see only that the
 // file cannot be loaded.
 enum class GifRefusal {
-    none,          // accepted
-    notGif,        // no GIF87a or GIF89a signature, or no whole screen descriptor
-    pictureSize,   // a logical screen outside the readers' limits
-    imageCut,      // the file ends inside an image: its descriptor, its colour table or its data
-    codeSize,      // an image's LZW code size other than 1 to 8
-    imageData,     // damaged data: a code past the table, a clear code followed by no literal,
-                   // or the end code or the last sub-block before the last pixel
-    noImage,       // no image at all
-    tooManyPixels, // frames of more than 2^30 canvas pixels together, or images of more than 2^31
+    none,           // accepted
+    notGif,         // no GIF87a or GIF89a signature, or no whole screen descriptor
+    pictureSize,    // a logical screen outside the readers' limits
+    imageCut,       // the file ends inside an image: its descriptor, its colour table or its data
+    codeSize,       // an image's LZW code size other than 1 to 8
+    imageData,      // damaged data: a code past the table, a clear code followed by no literal,
+                    // or the end code or the last sub-block before the last pixel
+    noImage,        // no image at all
+    tooManyPixels,  // frames of more than 2^30 canvas pixels together, or images of more than 2^31
 };
 
 // The enumerator's name, for reports.
@@ -51,8 +51,8 @@ struct GifHeader {
     std::uint32_t width = 0, height = 0;  // the logical screen: every frame's size
     std::size_t images = 0;
     std::size_t frames = 0;
-    bool delays = false;                  // some image has a delay above zero
-    bool loops = false;                   // a looping extension
+    bool delays = false;  // some image has a delay above zero
+    bool loops = false;   // a looping extension
 };
 
 // Bounds on what one file may hold, so that no file keeps the tool busy or
