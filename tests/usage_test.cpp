@@ -17,11 +17,15 @@
 
 namespace {
 
-// What "--help" prints, as a user's terminal gets it.
-std::string helpText()
+// What "--help" prints, as a user's terminal gets it; asked once, as each
+// start of the tool costs a moment under Wine.
+const std::string &helpText()
 {
-    TempDir dir;
-    return runTool(dir.path(), {"--help"}, "").out;
+    static const std::string text = [] {
+        TempDir dir;
+        return runTool(dir.path(), {"--help"}, "").out;
+    }();
+    return text;
 }
 
 // The text's lines, without their line ends (CR LF on Windows).
@@ -127,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Usage, Requests, ::testing::ValuesIn(cases),
 // means, where the manual is, and fits an 80-column terminal.
 TEST(Usage, HelpTextNamesBothModesTheStatusesAndTheManual)
 {
-    const std::string text = helpText();
+    const std::string &text = helpText();
     const std::vector<std::string> lines = linesOf(text);
     ASSERT_GE(lines.size(), 3u) << text;
     EXPECT_EQ(lines[0], "Usage: spriteconv") << "the dialogue, with no arguments";
