@@ -4,12 +4,9 @@
 
 bool readWord(std::string &target)
 {
-    // operator>> leaves the string alone when it finds no first character.
-    std::string word;
-    if (!(std::cin >> word))
-        return false;
-    target = word;
-    return true;
+    // operator>> empties a string only once it has found a word's first
+    // character, so a failed read leaves target as it was.
+    return static_cast<bool>(std::cin >> target);
 }
 
 bool readNumber(int &target)

@@ -1,5 +1,8 @@
-// The tool's exit statuses, one name each: what the user's shell sees (and
-// what "--help" and the manual list) comes only from here.
+// The tool's exit statuses, one name each; the code returns no other number.
+// For users they are spelled out again, as numbers, in the usage text
+// (usage.cpp, which asserts them against these), the manual page's EXIT
+// STATUS and docs/REFERENCE.md's Exit status: a change here is a change
+// there too.
 #pragma once
 
 // The run is complete: a sequence ended at its first missing frame, every

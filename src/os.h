@@ -1,6 +1,9 @@
-// The system seam: every call the tool makes to the operating system, each
-// under one name for both systems. The build adds os_unix.cpp or os_win.cpp,
-// which hold each system's own calls and nothing else. Only plain values
+// The system seam: every call the tool makes to the operating system that
+// the two systems spell differently, each under one name for both. The build
+// adds os_unix.cpp or os_win.cpp, which hold each system's own calls and
+// nothing else. A call that both systems' C libraries spell alike is made
+// where it is needed instead: source_file.cpp's fstat, for a source's type
+// and size. Only plain values
 // cross it: file descriptors, names, byte counts, process numbers. What the
 // tool makes of them (which names stay in temp, how part files are named,
 // the order that replaces a file whole or not at all) lives above it, in

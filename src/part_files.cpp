@@ -25,8 +25,8 @@ const std::string_view partEnding = ".part";
 std::uint64_t nameHash(const std::string &name)
 {
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a: stable from run to run
-    for (unsigned char c : name) {
-        h ^= c;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
     }
     return h;

@@ -1,5 +1,5 @@
-// The whole-file read, the same on every platform over the system's own
-// open and read (os.h).
+// The whole-file read, the same on every platform: the system's own open
+// and read (os.h), and fstat, which both systems' C libraries have alike.
 #include "source_file.h"
 
 #include <cerrno>

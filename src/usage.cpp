@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "exit_status.h"
+
 #ifndef SPRITECONV_VERSION
 #error "SPRITECONV_VERSION must carry the project's version"
 #endif
@@ -34,6 +36,11 @@ const char usage[] =
     "\n"
     "Manual: man spriteconv once installed, man ./man/spriteconv.1 in the source\n"
     "folder (man is in the package man-db), spriteconv.txt in the Windows zip.\n";
+
+// The text spells the statuses out for its readers; a status changed in
+// exit_status.h must change the text too.
+static_assert(exitComplete == 0 && exitNoLibrary == 1 && (exitFailed & 0xff) == 255 && exitFailed == -1,
+              "the usage text's \"Exit status\" paragraph names other numbers");
 
 const char version[] = "spriteconv " SPRITECONV_VERSION "\n";
 
