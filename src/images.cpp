@@ -208,12 +208,14 @@ bool takePictures(Pictures &pictures, RGB *palette, const std::function<bool(BIT
         return take(still);
     }
     bool made = true;
-    const bool taken = copyGifFrames(pictures.gif, pictures.file,
-                                     [&](const std::vector<unsigned char> &copy, const Transparency &clear) {
-                                         BITMAP *frame = decodeCopy(copy, load_bmp_pf, palette, clear);
-                                         made = frame != nullptr;
-                                         return take(frame) && made;
-                                     });
+    const bool taken =
+        copyGifFrames(pictures.gif, pictures.file,
+                      [&](const std::vector<unsigned char> &copy, GifCopy kind, const Transparency &clear) {
+                          BITMAP *frame =
+                              decodeCopy(copy, kind == GifCopy::indexedTga ? load_tga_pf : load_bmp_pf, palette, clear);
+                          made = frame != nullptr;
+                          return take(frame) && made;
+                      });
     return taken && made;
 }
 

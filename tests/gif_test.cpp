@@ -337,6 +337,22 @@ void compositionRows(std::vector<GifRow> &t)
                              {shown(image(0, 0, 3, 2, "rgb|bgr"), 10, 1), shown(image(1, 0, 2, 2, "ww|ww"), 10, 3),
                               shown(image(0, 1, 1, 1, "w"), 10, 1)}),
                       3, 2, {"rgb|bgr", "rww|bww", "rgb|wgr"}));
+    // The same over colours instead of indices: a table of its own on one
+    // image makes the whole file's frames colours.
+    {
+        GifImage own = shown(image(0, 1, 1, 1, "w"), 10, 1);
+        own.localTable = four;
+        t.push_back(loads(
+            "RestoresWhatThePreviousFramesDrewInColours",
+            screen(3, 2, {shown(image(0, 0, 3, 2, "rgb|bgr"), 10, 1), shown(image(1, 0, 2, 2, "ww|ww"), 10, 3), own}),
+            3, 2, {"rgb|bgr", "rww|bww", "rgb|wgr"}));
+        GifImage transparentOwn = shown(image(0, 0, 2, 1, "bw"), 10, 2, 3);
+        transparentOwn.localTable = four;
+        t.push_back(loads(
+            "BackgroundAndTransparencyInColours",
+            screen(2, 1, {shown(image(0, 0, 2, 1, "rg"), 10, 1), transparentOwn, shown(image(1, 0, 1, 1, "r"), 10, 1)}),
+            2, 1, {"rg", "bg", ".r"}));
+    }
     t.push_back(loads("BackgroundClearsOnlyTheImagesRectangle",
                       screen(3, 2,
                              {shown(image(0, 0, 3, 2, "rgb|bgr"), 10, 1), shown(image(1, 1, 2, 1, "ww"), 10, 2),

@@ -3,12 +3,40 @@
 #include <cstring>
 
 #include "bmp_copy.h"
+#include "bytes.h"
 
 namespace {
 
+std::size_t pixelBytes(const GifCanvas &canvas) { return canvas.indexed ? 1 : 3; }
+
 unsigned char *pixelAt(GifCanvas &canvas, std::size_t x, std::size_t y)
 {
-    return canvas.copy.data() + canvas.bottomRow + (canvas.height - 1 - y) * canvas.stride + 3 * x;
+    const std::size_t row = canvas.indexed ? y : canvas.height - 1 - y;
+    return canvas.copy.data() + canvas.firstRow + row * canvas.stride + pixelBytes(canvas) * x;
+}
+
+// An uncompressed colour-mapped TGA of 8-bit indices, top row first, its
+// map the 256 colours of palette (red, green, blue an entry).
+std::size_t startIndexedCopy(std::vector<unsigned char> &copy, std::uint32_t width, std::uint32_t height,
+                             const unsigned char *palette)
+{
+    const std::size_t header = 18, map = 256 * 3;
+    copy.assign(header + map + std::size_t(width) * height, 0);
+    unsigned char *t = copy.data();
+    t[1] = 1;  // a colour map
+    t[2] = 1;  // colour-mapped, uncompressed
+    setLe16(t + 5, 256);
+    t[7] = 24;  // bits a map entry
+    setLe16(t + 12, width);
+    setLe16(t + 14, height);
+    t[16] = 8;
+    t[17] = 0x20;  // top row first
+    for (std::size_t i = 0; i < 256; ++i) {
+        t[header + 3 * i] = palette[3 * i + 2];
+        t[header + 3 * i + 1] = palette[3 * i + 1];
+        t[header + 3 * i + 2] = palette[3 * i];
+    }
+    return header + map;
 }
 
 void setClear(GifCanvas &canvas, std::size_t i, bool clear)
@@ -22,26 +50,31 @@ void setClear(GifCanvas &canvas, std::size_t i, bool clear)
         --canvas.clearCount;
 }
 
-unsigned clip(long long v, unsigned limit)
-{
-    if (v < 0)
-        return 0;
-    return v > limit ? limit : static_cast<unsigned>(v);
-}
+unsigned clip(unsigned long long v, unsigned limit) { return v > limit ? limit : static_cast<unsigned>(v); }
 
 }  // namespace
 
-void startCanvas(GifCanvas &canvas, std::uint32_t width, std::uint32_t height)
+void startCanvas(GifCanvas &canvas, std::uint32_t width, std::uint32_t height, bool indexed, const GifColour *table,
+                 std::size_t entries)
 {
     canvas.width = width;
     canvas.height = height;
-    canvas.stride = bmpCopyStride(width, 24);
-    canvas.bottomRow = startBmpCopy(canvas.copy, width, height, 24);
+    canvas.indexed = indexed;
+    const unsigned bitCount = canvas.indexed ? 8 : 24;
+    canvas.stride = canvas.indexed ? width : bmpCopyStride(width, bitCount);
+    unsigned char palette[768] = {};
+    for (std::size_t i = 0; i < entries && i < 256; ++i) {
+        palette[3 * i] = table[i].red;
+        palette[3 * i + 1] = table[i].green;
+        palette[3 * i + 2] = table[i].blue;
+    }
+    canvas.firstRow = canvas.indexed ? startIndexedCopy(canvas.copy, width, height, palette)
+                                     : startBmpCopy(canvas.copy, width, height, bitCount, palette);
     canvas.clear.assign(std::size_t(width) * height, true);
     canvas.clearCount = canvas.clear.size();
 }
 
-GifPlacement placeImage(const GifCanvas &canvas, int left, int top, unsigned width, unsigned height)
+GifPlacement placeImage(const GifCanvas &canvas, unsigned left, unsigned top, unsigned width, unsigned height)
 {
     GifPlacement p;
     p.left = left;
@@ -49,41 +82,51 @@ GifPlacement placeImage(const GifCanvas &canvas, int left, int top, unsigned wid
     p.width = width;
     p.height = height;
     p.x0 = clip(left, canvas.width);
-    p.x1 = clip(static_cast<long long>(left) + width, canvas.width);
+    p.x1 = clip(static_cast<unsigned long long>(left) + width, canvas.width);
     p.y0 = clip(top, canvas.height);
-    p.y1 = clip(static_cast<long long>(top) + height, canvas.height);
+    p.y1 = clip(static_cast<unsigned long long>(top) + height, canvas.height);
     return p;
 }
 
 void drawImageRow(GifCanvas &canvas, const GifPlacement &place, unsigned y, const std::uint8_t *indices,
                   const GifColour *table, std::size_t entries, int transparent)
 {
-    const long long row = static_cast<long long>(place.top) + y;
+    const unsigned long long row = static_cast<unsigned long long>(place.top) + y;
     if (row < place.y0 || row >= place.y1 || place.x0 >= place.x1)
         return;
-    const std::size_t cy = static_cast<std::size_t>(row);
+    const std::size_t cy = static_cast<std::size_t>(row), n = place.x1 - place.x0;
     unsigned char *out = pixelAt(canvas, place.x0, cy);
-    std::size_t flag = cy * canvas.width + place.x0;
+    const std::size_t flags = cy * canvas.width + place.x0;
     const std::uint8_t *in = indices + (place.x0 - place.left);
-    for (unsigned x = place.x0; x < place.x1; ++x, ++in, out += 3, ++flag) {
-        if (*in == transparent)
-            continue;
-        if (*in < entries) {
-            const GifColour &c = table[*in];
-            out[0] = c.blue;
-            out[1] = c.green;
-            out[2] = c.red;
-        } else {
-            out[0] = out[1] = out[2] = 0;
+    if (canvas.indexed && transparent < 0) {
+        std::memcpy(out, in, n);
+    } else {
+        for (std::size_t x = 0; x < n; ++x) {
+            if (in[x] == transparent)
+                continue;
+            if (canvas.indexed) {
+                out[x] = in[x];
+            } else {
+                const GifColour c = in[x] < entries ? table[in[x]] : GifColour{0, 0, 0};
+                out[3 * x] = c.blue;
+                out[3 * x + 1] = c.green;
+                out[3 * x + 2] = c.red;
+            }
         }
-        setClear(canvas, flag, false);
     }
+    // Once nothing is clear, as in most animations after their first
+    // frame, no flag needs a look.
+    if (canvas.clearCount == 0)
+        return;
+    for (std::size_t x = 0; x < n; ++x)
+        if (in[x] != transparent)
+            setClear(canvas, flags + x, false);
 }
 
 void clearPlacement(GifCanvas &canvas, const GifPlacement &place)
 {
     for (std::size_t y = place.y0; y < place.y1; ++y) {
-        std::memset(pixelAt(canvas, place.x0, y), 0, 3 * std::size_t(place.x1 - place.x0));
+        std::memset(pixelAt(canvas, place.x0, y), 0, pixelBytes(canvas) * std::size_t(place.x1 - place.x0));
         for (std::size_t x = place.x0; x < place.x1; ++x)
             setClear(canvas, y * canvas.width + x, true);
     }
@@ -91,12 +134,12 @@ void clearPlacement(GifCanvas &canvas, const GifPlacement &place)
 
 void savePlacement(GifCanvas &canvas, const GifPlacement &place)
 {
-    const std::size_t w = place.x1 - place.x0;
-    canvas.savedColours.resize(3 * w * (place.y1 - place.y0));
-    canvas.savedClear.resize(w * (place.y1 - place.y0));
+    const std::size_t w = place.x1 - place.x0, h = place.y1 - place.y0, bytes = pixelBytes(canvas) * w;
+    canvas.savedPixels.resize(bytes * h);
+    canvas.savedClear.resize(w * h);
     for (std::size_t y = place.y0; y < place.y1; ++y) {
         const std::size_t r = y - place.y0;
-        std::memcpy(canvas.savedColours.data() + 3 * w * r, pixelAt(canvas, place.x0, y), 3 * w);
+        std::memcpy(canvas.savedPixels.data() + bytes * r, pixelAt(canvas, place.x0, y), bytes);
         for (std::size_t x = 0; x < w; ++x)
             canvas.savedClear[r * w + x] = canvas.clear[y * canvas.width + place.x0 + x];
     }
@@ -104,13 +147,13 @@ void savePlacement(GifCanvas &canvas, const GifPlacement &place)
 
 void restorePlacement(GifCanvas &canvas, const GifPlacement &place)
 {
-    const std::size_t w = place.x1 - place.x0;
+    const std::size_t w = place.x1 - place.x0, bytes = pixelBytes(canvas) * w;
     for (std::size_t y = place.y0; y < place.y1; ++y) {
         const std::size_t r = y - place.y0;
-        std::memcpy(pixelAt(canvas, place.x0, y), canvas.savedColours.data() + 3 * w * r, 3 * w);
+        std::memcpy(pixelAt(canvas, place.x0, y), canvas.savedPixels.data() + bytes * r, bytes);
         for (std::size_t x = 0; x < w; ++x)
             setClear(canvas, y * canvas.width + place.x0 + x, canvas.savedClear[r * w + x]);
     }
-    canvas.savedColours.clear();
+    canvas.savedPixels.clear();
     canvas.savedClear.clear();
 }

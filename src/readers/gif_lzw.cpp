@@ -21,21 +21,26 @@ void widen(GifLzw &lzw)
         ++lzw.codeBits;
 }
 
-// Writes the string of code (at most what is still wanted) to out.
-void emit(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> &out)
+// Writes the string of code (at most what is still wanted) to out, or
+// only counts it when there is no out.
+void emit(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> *out)
 {
     const unsigned len = lzw.length[code];
+    if (!out) {
+        lzw.left -= len < lzw.left ? len : lzw.left;
+        return;
+    }
     std::uint8_t *top = lzw.stack + len;
     std::uint8_t *p = top;
     for (unsigned c = code; p > lzw.stack; c = lzw.prefix[c])
         *--p = lzw.suffix[c];
     const std::uint64_t take = len < lzw.left ? len : lzw.left;
-    out.insert(out.end(), lzw.stack, lzw.stack + take);
+    out->insert(out->end(), lzw.stack, lzw.stack + take);
     lzw.left -= take;
 }
 
 // One code; false when it ends the data (state says how).
-bool decode(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> &out)
+bool decode(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> *out)
 {
     if (code == lzw.clear) {
         resetTable(lzw);
@@ -95,7 +100,7 @@ void startLzw(GifLzw &lzw, unsigned minimumCodeSize, std::uint64_t pixels)
     lzw.state = pixels == 0 ? LzwState::done : LzwState::pixels;
 }
 
-LzwState feedLzw(GifLzw &lzw, const unsigned char *data, std::size_t size, std::vector<std::uint8_t> &out)
+LzwState feedLzw(GifLzw &lzw, const unsigned char *data, std::size_t size, std::vector<std::uint8_t> *out)
 {
     for (std::size_t i = 0; i < size && lzw.state == LzwState::pixels; ++i) {
         lzw.bitBuffer |= std::uint32_t(data[i]) << lzw.bitCount;

@@ -27,7 +27,6 @@ struct GifLzw {
     std::uint8_t first[4096];  // the first index of each code's string
     std::uint16_t length[4096];
     std::uint8_t stack[4096];
-    // Where the next index goes: out receives rows of `width` indices.
     std::uint64_t left = 0;  // indices still wanted
     LzwState state = LzwState::pixels;
 };
@@ -39,5 +38,6 @@ inline bool lzwCodeSizeRead(unsigned minimumCodeSize) { return minimumCodeSize >
 void startLzw(GifLzw &lzw, unsigned minimumCodeSize, std::uint64_t pixels);
 
 // Decodes one sub-block, appending every index it gives to out (at most
-// the pixels still wanted). Returns the state after it.
-LzwState feedLzw(GifLzw &lzw, const unsigned char *data, std::size_t size, std::vector<std::uint8_t> &out);
+// the pixels still wanted), or only counting them when out is null: a file
+// is checked whole before its frames are drawn. Returns the state after it.
+LzwState feedLzw(GifLzw &lzw, const unsigned char *data, std::size_t size, std::vector<std::uint8_t> *out);

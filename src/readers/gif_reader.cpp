@@ -138,7 +138,7 @@ GifRefusal readImageData(Pass &pass, Drawing *d, std::uint64_t pixels)
     pass.indices.clear();
     while (block) {
         if (lzw.state == LzwState::pixels) {
-            feedLzw(lzw, block + 1, block[0], pass.indices);
+            feedLzw(lzw, block + 1, block[0], d ? &pass.indices : nullptr);
             std::size_t used = pass.indices.size();
             if (d) {
                 used = 0;
@@ -156,15 +156,15 @@ GifRefusal readImageData(Pass &pass, Drawing *d, std::uint64_t pixels)
     return lzw.state == LzwState::done ? GifRefusal::none : GifRefusal::imageData;
 }
 
-void tableOf(const GifFileType *gif, Drawing &d)
+// The colours of a table, at most 256 of them: their number.
+std::size_t coloursOf(const ColorMapObject *map, GifColour *out)
 {
-    const ColorMapObject *map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-    d.entries = 0;
     if (!map || map->ColorCount < 0)
-        return;
-    d.entries = map->ColorCount > 256 ? 256 : static_cast<std::size_t>(map->ColorCount);
-    for (std::size_t i = 0; i < d.entries; ++i)
-        d.table[i] = {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue};
+        return 0;
+    const std::size_t entries = map->ColorCount > 256 ? 256 : static_cast<std::size_t>(map->ColorCount);
+    for (std::size_t i = 0; i < entries; ++i)
+        out[i] = {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue};
+    return entries;
 }
 
 bool endsFrame(const GifHeader &plan, std::size_t image, const Control &control)
@@ -186,7 +186,7 @@ bool emitFrame(Pass &pass)
         clear.clear = canvas.clear;
         clear.alphaSeen = true;
     }
-    return (*pass.sink)(canvas.copy, clear);
+    return (*pass.sink)(canvas.copy, canvas.indexed ? GifCopy::indexedTga : GifCopy::colourBmp, clear);
 }
 
 // One image: its header, then its data; drawn, shown and disposed of in a
@@ -204,6 +204,8 @@ GifRefusal readImage(Pass &pass, const Control &control)
     if (pass.imagePixels > maxGifImagePixels)
         return GifRefusal::tooManyPixels;
     const std::size_t image = pass.found.images++;
+    if (gif->Image.ColorMap)
+        pass.found.oneTable = false;
     if (control.delay > 0)
         ++pass.delayed;
     pass.lastDelayed = control.delay > 0;
@@ -214,7 +216,7 @@ GifRefusal readImage(Pass &pass, const Control &control)
     d.place = placeImage(*pass.canvas, gif->Image.Left, gif->Image.Top, width, height);
     d.transparent = control.transparent;
     d.interlaced = gif->Image.Interlace;
-    tableOf(gif, d);
+    d.entries = coloursOf(gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap, d.table);
     if (control.disposal == disposeToPrevious)
         savePlacement(*pass.canvas, d.place);
     const GifRefusal data = readImageData(pass, &d, pixels);
@@ -321,7 +323,9 @@ bool copyGifFrames(const GifHeader &header, const std::vector<unsigned char> &fi
     pass.sink = &sink;
     if (open(pass, file) != GifRefusal::none)
         return false;
-    startCanvas(canvas, header.width, header.height);
+    GifColour global[256];
+    const std::size_t entries = coloursOf(pass.gif->SColorMap, global);
+    startCanvas(canvas, header.width, header.height, header.oneTable, global, entries);
     pass.canvas = &canvas;
     return walk(pass) == GifRefusal::none && !pass.stopped && pass.found.images == header.images;
 }

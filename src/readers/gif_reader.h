@@ -51,8 +51,9 @@ struct GifHeader {
     std::uint32_t width = 0, height = 0;  // the logical screen: every frame's size
     std::size_t images = 0;
     std::size_t frames = 0;
-    bool delays = false;  // some image has a delay above zero
-    bool loops = false;   // a looping extension
+    bool delays = false;   // some image has a delay above zero
+    bool loops = false;    // a looping extension
+    bool oneTable = true;  // no image has a table of its own
 };
 
 // Bounds on what one file may hold, so that no file keeps the tool busy or
@@ -65,9 +66,14 @@ GifRefusal parseGif(const std::vector<unsigned char> &file, GifHeader &header);
 
 struct Transparency;
 
-// Receives each frame in turn: a BMP copy and where it is clear. Returns
+// What a frame's copy is: a TGA of 8-bit indices over the one table of the
+// file, or a BMP of 24-bit colours (gif_canvas.h).
+enum class GifCopy { indexedTga, colourBmp };
+
+// Receives each frame in turn: its copy and where it is clear. Returns
 // false to stop.
-using GifFrameSink = std::function<bool(const std::vector<unsigned char> &copy, const Transparency &clear)>;
+using GifFrameSink =
+    std::function<bool(const std::vector<unsigned char> &copy, GifCopy kind, const Transparency &clear)>;
 
 // Builds the frames of a file that parseGif accepted, handing each to sink.
 // False when sink stopped or the file could not be read again as it was.
