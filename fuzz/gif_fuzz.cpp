@@ -1,9 +1,9 @@
 // Coverage-guided fuzzing of the GIF path: each input goes through the
 // tool's own loading path as a file named .gif (openPictures, then
 // takePictures: our parse, the building of every frame on the canvas, the
-// library's BMP reader on each frame's copy, the mask colour). Built only on
-// request (-DSPRITECONV_FUZZ=ON with afl++'s compilers; fuzz/run SECONDS gif
-// drives it).
+// library's TGA or BMP reader on each frame's copy, the mask colour). Built
+// only on request (-DSPRITECONV_FUZZ=ON with afl++'s compilers; fuzz/run
+// SECONDS gif drives it).
 //
 // GIF has no checksums and no lengths beyond its sub-blocks, so inputs are
 // loaded as they are, with no mending.
@@ -12,7 +12,8 @@
 // and openPictures disagreeing about a file, or about its frame count; a
 // file parseGif accepts whose frames the library refuses, that gives
 // another number of frames than it promised, or a frame of another size
-// than the logical screen; and anything written on standard error.
+// than the logical screen or not at the working depth; and anything written
+// on standard error.
 //
 // Work is bounded so that only a real hang outlasts afl-fuzz's timeout:
 // inputs past maxInput bytes are skipped (LZW makes up to about 2700 pixels
