@@ -15,6 +15,11 @@
 // than the logical screen or not at the working depth; and anything written
 // on standard error.
 //
+// An input whose length is a multiple of 5 is stopped after its first frame,
+// as the tool stops when a frame cannot be saved: takePictures must then say
+// so, having built no other frame (and valgrind, run over the queue, that
+// nothing is left behind).
+//
 // Work is bounded so that only a real hang outlasts afl-fuzz's timeout:
 // inputs past maxInput bytes are skipped (LZW makes up to about 2700 pixels
 // of a byte, so the decoding of an input stays within a few tens of
@@ -82,6 +87,7 @@ Outcome loadOnce(const std::string &path, const unsigned char *data, std::size_t
     if (pictures && pictureCount(*pictures) != header.frames)
         fault("openPictures counts other frames than parseGif");
     if (pictures && std::uint64_t(header.frames) * header.width * header.height <= maxFramePixels) {
+        const bool stopEarly = size % 5 == 0;
         long frames = 0;
         bool refused = false, wrongSize = false;
         const bool taken = takePictures(*pictures, palette, [&](BITMAP *frame) {
@@ -94,15 +100,15 @@ Outcome loadOnce(const std::string &path, const unsigned char *data, std::size_t
                 static_cast<std::uint32_t>(frame->h) != header.height || bitmap_color_depth(frame) != 16)
                 wrongSize = true;
             releasePicture(frame);
-            return true;
+            return !stopEarly;
         });
         if (refused)
             fault("accepted by parseGif, a frame refused by the library");
         if (wrongSize)
             fault("a frame of another size or depth than the logical screen");
-        if (!taken)
-            fault("accepted by parseGif, its frames not built");
-        if (static_cast<std::size_t>(frames) != header.frames)
+        if (stopEarly ? taken || frames != 1 : !taken)
+            fault(stopEarly ? "not stopped after the first frame" : "accepted by parseGif, its frames not built");
+        if (!stopEarly && static_cast<std::size_t>(frames) != header.frames)
             fault("other frames built than parseGif counted");
         outcome.frames = frames;
     }

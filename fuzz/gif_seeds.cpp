@@ -220,6 +220,15 @@ int main(int argc, char **argv)
             empty.images.push_back(im);
         }
         add("empty-images", empty);
+        // More frames of a large screen than one file may give: refused before any is built.
+        GifSpec many = screenOf(65535, 1024, 1);
+        for (int i = 0; i < 17; ++i) {
+            GifImage im = imageOf(i, 0, 0, 0, 1);
+            im.control = true;
+            im.delay = 1;
+            many.images.push_back(im);
+        }
+        add("too-many-frame-pixels", many);
         GifSpec noImage = screenOf(4, 4, 2);
         add("no-image", noImage);
         GifSpec zero = screenOf(0, 0, 2);
@@ -229,6 +238,14 @@ int main(int argc, char **argv)
         tall.images = {imageOf(0, 0, 1, 300, 1)};
         tall.images[0].interlaced = true;
         add("tall", tall);
+    }
+    {
+        // The harness stops an input of 5n bytes after its first frame
+        // (gif_fuzz.cpp): an animation brought to that length after its trailer.
+        Bytes stopped = makeGif(animationOf(3, true));
+        while (stopped.size() % 5 != 0)
+            stopped.push_back(0);
+        seeds.push_back({"stopped-early", stopped});
     }
     for (auto &[name, bytes] : seeds)
         save(dir + "/" + name + ".gif", bytes);
