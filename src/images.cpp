@@ -129,6 +129,40 @@ BITMAP *decodeCopy(const std::vector<unsigned char> &copy, Decoder decode, RGB *
     return picture;
 }
 
+// A copy decoded at the depth it is stored in, its palette in palette.
+BITMAP *decodeAsStored(const std::vector<unsigned char> &copy, Decoder decode, RGB *palette)
+{
+    const int conversion = get_color_conversion();
+    set_color_conversion(COLORCONV_NONE);
+    MemoryReader reader{copy.data(), copy.size(), 0};
+    PACKFILE *pf = openMemoryReader(reader);
+    BITMAP *picture = pf ? decode(pf, palette) : nullptr;
+    if (pf)
+        pack_fclose(pf);
+    set_color_conversion(conversion);
+    return picture;
+}
+
+// What the library's loaders do with a picture not at the working depth:
+// a blit converts every pixel, through palette for indices. picture is
+// released; null when it was, or when the new one cannot be allocated.
+BITMAP *toWorkingDepth(BITMAP *picture, const RGB *palette)
+{
+    if (!picture)
+        return nullptr;
+    BITMAP *working = create_bitmap_ex(get_color_depth(), picture->w, picture->h);
+    if (working) {
+        const bool indexed = bitmap_color_depth(picture) == 8;
+        if (indexed)
+            select_palette(palette);
+        blit(picture, working, 0, 0, 0, 0, picture->w, picture->h);
+        if (indexed)
+            unselect_palette();
+    }
+    destroy_bitmap(picture);
+    return working;
+}
+
 // Reads the file once, lets our check refuse or mend it, and hands the
 // library only the checked copy: nothing is opened twice. The first reader
 // whose check accepts the file decodes it.
@@ -207,16 +241,29 @@ bool takePictures(Pictures &pictures, RGB *palette, const std::function<bool(BIT
         pictures.still = nullptr;
         return take(still);
     }
-    bool made = true;
-    const bool taken =
-        copyGifFrames(pictures.gif, pictures.file,
-                      [&](const std::vector<unsigned char> &copy, GifCopy kind, const Transparency &clear) {
-                          BITMAP *frame =
-                              decodeCopy(copy, kind == GifCopy::indexedTga ? load_tga_pf : load_bmp_pf, palette, clear);
-                          made = frame != nullptr;
-                          return take(frame) && made;
-                      });
-    return taken && made;
+    // The library reads each frame at the copy's own depth, and takes it to
+    // the working depth only once the reader has let go of what it saved.
+    BITMAP *frame = nullptr;
+    Transparency clear;
+    GifFrameSink sink;
+    sink.read = [&](const std::vector<unsigned char> &copy, GifCopy kind, const Transparency &where) {
+        frame = decodeAsStored(copy, kind == GifCopy::indexedTga ? load_tga_pf : load_bmp_pf, palette);
+        clear = where;
+        if (!frame)
+            take(nullptr);
+        return frame != nullptr;
+    };
+    sink.finish = [&] {
+        BITMAP *picture = toWorkingDepth(frame, palette);
+        frame = nullptr;
+        if (picture)
+            paintMaskColour(picture, clear);
+        return take(picture) && picture;
+    };
+    const bool taken = copyGifFrames(pictures.gif, pictures.file, sink);
+    if (frame)
+        destroy_bitmap(frame);
+    return taken;
 }
 
 void closePictures(Pictures *pictures)

@@ -154,6 +154,8 @@ void restorePlacement(GifCanvas &canvas, const GifPlacement &place)
         for (std::size_t x = 0; x < w; ++x)
             setClear(canvas, y * canvas.width + place.x0 + x, canvas.savedClear[r * w + x]);
     }
-    canvas.savedPixels.clear();
-    canvas.savedClear.clear();
+    // Let go of it now, not at the next save: at the largest screens it is
+    // as large as the canvas.
+    std::vector<unsigned char>().swap(canvas.savedPixels);
+    std::vector<bool>().swap(canvas.savedClear);
 }

@@ -186,7 +186,7 @@ bool emitFrame(Pass &pass)
         clear.clear = canvas.clear;
         clear.alphaSeen = true;
     }
-    return (*pass.sink)(canvas.copy, canvas.indexed ? GifCopy::indexedTga : GifCopy::colourBmp, clear);
+    return pass.sink->read(canvas.copy, canvas.indexed ? GifCopy::indexedTga : GifCopy::colourBmp, clear);
 }
 
 // One image: its header, then its data; drawn, shown and disposed of in a
@@ -213,7 +213,8 @@ GifRefusal readImage(Pass &pass, const Control &control)
         return readImageData(pass, nullptr, pixels);
 
     Drawing d;
-    d.place = placeImage(*pass.canvas, gif->Image.Left, gif->Image.Top, width, height);
+    d.place = placeImage(*pass.canvas, static_cast<unsigned>(gif->Image.Left), static_cast<unsigned>(gif->Image.Top),
+                         width, height);
     d.transparent = control.transparent;
     d.interlaced = gif->Image.Interlace;
     d.entries = coloursOf(gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap, d.table);
@@ -222,7 +223,8 @@ GifRefusal readImage(Pass &pass, const Control &control)
     const GifRefusal data = readImageData(pass, &d, pixels);
     if (data != GifRefusal::none)
         return data;
-    if (endsFrame(*pass.plan, image, control) && !emitFrame(pass)) {
+    const bool shown = endsFrame(*pass.plan, image, control);
+    if (shown && !emitFrame(pass)) {
         pass.stopped = true;
         return GifRefusal::none;
     }
@@ -230,6 +232,8 @@ GifRefusal readImage(Pass &pass, const Control &control)
         clearPlacement(*pass.canvas, d.place);
     else if (control.disposal == disposeToPrevious)
         restorePlacement(*pass.canvas, d.place);
+    if (shown && !pass.sink->finish())
+        pass.stopped = true;
     return GifRefusal::none;
 }
 
