@@ -640,7 +640,7 @@ TEST(GifInASequence, IsNotAFrame)
     writeFile(dir / "walk1.gif", walkCycle());
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(printedThenPaused(r.out, nl(intro + numberPrompt + notFound("walk01.bmp") + completed)));
+    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notFound("walk01.bmp") + completed));
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
 }
 
