@@ -189,32 +189,14 @@ bool emitFrame(Pass &pass)
     return pass.sink->read(canvas.copy, canvas.indexed ? GifCopy::indexedTga : GifCopy::colourBmp, clear);
 }
 
-// One image: its header, then its data; drawn, shown and disposed of in a
-// building pass.
-GifRefusal readImage(Pass &pass, const Control &control)
+// The data of the image whose header giflib has just read, drawn on the
+// canvas, shown when it ends a frame, then disposed of.
+GifRefusal drawImage(Pass &pass, const Control &control, std::size_t image, std::uint64_t pixels)
 {
-    GifFileType *gif = pass.gif.get();
-    if (DGifGetImageHeader(gif) == GIF_ERROR)
-        // giflib refuses a code size over 8 before any data is read.
-        return gif->Error == D_GIF_ERR_READ_FAILED && pass.input.pos < pass.input.size ? GifRefusal::codeSize
-                                                                                       : GifRefusal::imageCut;
-    const unsigned width = static_cast<unsigned>(gif->Image.Width), height = static_cast<unsigned>(gif->Image.Height);
-    const std::uint64_t pixels = std::uint64_t(width) * height;
-    pass.imagePixels += pixels;
-    if (pass.imagePixels > maxGifImagePixels)
-        return GifRefusal::tooManyPixels;
-    const std::size_t image = pass.found.images++;
-    if (gif->Image.ColorMap)
-        pass.found.oneTable = false;
-    if (control.delay > 0)
-        ++pass.delayed;
-    pass.lastDelayed = control.delay > 0;
-    if (!pass.canvas)
-        return readImageData(pass, nullptr, pixels);
-
+    const GifFileType *gif = pass.gif.get();
     Drawing d;
     d.place = placeImage(*pass.canvas, static_cast<unsigned>(gif->Image.Left), static_cast<unsigned>(gif->Image.Top),
-                         width, height);
+                         static_cast<unsigned>(gif->Image.Width), static_cast<unsigned>(gif->Image.Height));
     d.transparent = control.transparent;
     d.interlaced = gif->Image.Interlace;
     d.entries = coloursOf(gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap, d.table);
@@ -235,6 +217,28 @@ GifRefusal readImage(Pass &pass, const Control &control)
     if (shown && !pass.sink->finish())
         pass.stopped = true;
     return GifRefusal::none;
+}
+
+// One image: its header, then its data, only decoded in the parse, drawn in
+// a building pass.
+GifRefusal readImage(Pass &pass, const Control &control)
+{
+    GifFileType *gif = pass.gif.get();
+    if (DGifGetImageHeader(gif) == GIF_ERROR)
+        // giflib refuses a code size over 8 before any data is read.
+        return gif->Error == D_GIF_ERR_READ_FAILED && pass.input.pos < pass.input.size ? GifRefusal::codeSize
+                                                                                       : GifRefusal::imageCut;
+    const std::uint64_t pixels = std::uint64_t(gif->Image.Width) * std::uint64_t(gif->Image.Height);
+    pass.imagePixels += pixels;
+    if (pass.imagePixels > maxGifImagePixels)
+        return GifRefusal::tooManyPixels;
+    const std::size_t image = pass.found.images++;
+    if (gif->Image.ColorMap)
+        pass.found.oneTable = false;
+    if (control.delay > 0)
+        ++pass.delayed;
+    pass.lastDelayed = control.delay > 0;
+    return pass.canvas ? drawImage(pass, control, image, pixels) : readImageData(pass, nullptr, pixels);
 }
 
 GifRefusal open(Pass &pass, const std::vector<unsigned char> &file)
