@@ -353,6 +353,31 @@ void compositionRows(std::vector<GifRow> &t)
             screen(2, 1, {shown(image(0, 0, 2, 1, "rg"), 10, 1), transparentOwn, shown(image(1, 0, 1, 1, "r"), 10, 1)}),
             2, 1, {"rg", "bg", ".r"}));
     }
+    // Rows wider than 64 pixels that start anywhere in a word of clear bits:
+    // a 150 x 3 screen; frame 1 red with every 7th pixel transparent; its
+    // middle row from column 5 to 74 cleared after it; frame 2 green at
+    // column 100 of the bottom row.
+    {
+        std::string red, row1, cut;
+        for (int x = 0; x < 150; ++x) {
+            red += "r";
+            row1 += x % 7 == 3 ? '.' : 'r';
+            cut += x >= 5 && x < 75 ? '.' : (x % 7 == 3 ? '.' : 'r');
+        }
+        std::string indices = red;
+        for (int x = 3; x < 150; x += 7)
+            indices[size_t(x)] = 'w';
+        std::string bottom2 = row1;
+        bottom2[100] = 'g';
+        GifSpec g =
+            screen(150, 3,
+                   {shown(image(0, 0, 150, 3, indices + "|" + indices + "|" + indices), 10, 1, 3),
+                    shown(image(5, 1, 70, 1, std::string(70, 'b')), 10, 2), shown(image(100, 2, 1, 1, "g"), 10, 1)});
+        t.push_back(loads("WideRowsOverClearBits", g, 150, 3,
+                          {row1 + "|" + row1 + "|" + row1,
+                           row1 + "|" + row1.substr(0, 5) + std::string(70, 'b') + row1.substr(75) + "|" + row1,
+                           row1 + "|" + cut + "|" + bottom2}));
+    }
     t.push_back(loads("BackgroundClearsOnlyTheImagesRectangle",
                       screen(3, 2,
                              {shown(image(0, 0, 3, 2, "rgb|bgr"), 10, 1), shown(image(1, 1, 2, 1, "ww"), 10, 2),
