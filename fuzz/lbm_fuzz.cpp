@@ -30,7 +30,7 @@
 #include "bytes.h"
 #include "images.h"
 #include "lbm_reader.h"
-#include "transparency.h"
+#include "reader.h"
 #include "reader_limits.h"
 
 #include "harness.h"
@@ -67,7 +67,7 @@ void loadOnce(const std::string &path, const unsigned char *data, std::size_t si
         return;
     std::vector<unsigned char> file(data, data + size), copy;
     Transparency transparent;
-    const bool accepted = size <= maxFileBytes && mendLbm(file, copy, transparent) == LbmRefusal::none;
+    const bool accepted = size <= maxFileBytes && readFile<parseLbm, copyLbm>(file, copy, transparent) == LbmRefusal::none;
     struct stat before {}, after {};
     fstat(2, &before);
     RGB palette[PAL_SIZE];

@@ -40,6 +40,7 @@
 #include "bytes.h"
 #include "images.h"
 #include "png_reader.h"
+#include "reader.h"
 #include "reader_limits.h"
 
 #include "harness.h"
@@ -132,12 +133,14 @@ const char *loadOnce(const Inputs &in, const unsigned char *data, std::size_t si
     const char *reason = "";
     if (&path == &in.png) {
         std::vector<unsigned char> file(data, data + size), copy;
-        const PngRefusal refused = mendPng(file, copy);
+        Transparency transparent;
+        const PngRefusal refused = readFile<parsePng, copyPng>(file, copy, transparent);
         accepted = size <= maxFileBytes && refused == PngRefusal::none;
         reason = refusalName(refused);
     } else if (report) {
         std::vector<unsigned char> file(data, data + size), copy;
-        reason = refusalName(mendBmpHoldingPng(file, copy));
+        Transparency transparent;
+        reason = refusalName(readFile<parseBmpHoldingPng, copyBmpHoldingPng>(file, copy, transparent));
     }
     struct stat before {}, after {};
     fstat(2, &before);

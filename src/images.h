@@ -1,5 +1,5 @@
 // The converter's only door to the image library: start it, load a picture
-// (read by us, checked, and handed to the library only as a copy in memory,
+// (read and parsed by us, and handed to the library only as a copy in memory,
 // never as a path), save one safely, release it.
 #pragma once
 
@@ -18,7 +18,7 @@ void fillWorkingPalette(RGB *palette);
 
 // Null when nothing can be loaded from path: missing, unreadable, not named
 // .bmp, .tga, .pcx, .png, .lbm, .ilbm or .iff (in any case), refused by our
-// checks, or refused by the library.
+// readers, or refused by the library.
 BITMAP *loadPicture(const std::string &path, RGB *palette);
 
 // Writes the picture as a BMP, replacing path whole or not at all; false

@@ -24,7 +24,7 @@ const std::vector<Rgb> pal = testPalette();
 
 ReaderCase refused(std::string name, BmpRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "bmp", std::move(file), mendBmp, reason);
+    return refusedFor(std::move(name), "bmp", std::move(file), (readFile<parseBmp, copyBmp>), reason);
 }
 ReaderCase loads(std::string name, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {

@@ -16,7 +16,7 @@ namespace {
 
 ReaderVerdict refused(std::string name, Bytes file, LbmRefusal reason)
 {
-    return refusedFor(std::move(name), "lbm", std::move(file), mendLbm, reason);
+    return refusedFor(std::move(name), "lbm", std::move(file), (readFile<parseLbm, copyLbm>), reason);
 }
 ReaderVerdict loads(std::string name, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {

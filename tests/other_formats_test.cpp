@@ -17,11 +17,11 @@ using FormatCase = ReaderVerdict;
 
 FormatCase refusedPcx(std::string name, PcxRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "pcx", std::move(file), mendPcx, reason);
+    return refusedFor(std::move(name), "pcx", std::move(file), (readFile<parsePcx, copyPcx>), reason);
 }
 FormatCase refusedTga(std::string name, TgaRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "tga", std::move(file), mendTga, reason);
+    return refusedFor(std::move(name), "tga", std::move(file), (readFile<parseTga, copyTga>), reason);
 }
 FormatCase loads(std::string name, std::string ext, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {

@@ -127,6 +127,13 @@ std::vector<Rgb> pngShown(const PngSpec &s)
     return out;
 }
 
+// The PNG reader's verdict on file, its copy in copy.
+PngRefusal readPng(const Bytes &file, Bytes &copy)
+{
+    Transparency transparent;
+    return readFile<parsePng, copyPng>(file, copy, transparent);
+}
+
 PngSpec picture(std::uint8_t colourType, std::uint8_t depth, bool adam7, std::uint32_t width = 7, std::uint32_t height = 6)
 {
     PngSpec s;
@@ -157,7 +164,7 @@ ReaderVerdict loads(const std::string &name, const PngSpec &s, Bytes file)
 }
 ReaderVerdict refused(std::string name, PngRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "png", std::move(file), mendPng, reason);
+    return refusedFor(std::move(name), "png", std::move(file), (readFile<parsePng, copyPng>), reason);
 }
 ReaderVerdict refused(std::string name, PngRefusal reason, const PngSpec &s)
 {
@@ -468,7 +475,7 @@ Bytes bmpHolding(const Bytes &png, std::int32_t width, std::int32_t height, std:
 
 ReaderVerdict refusedHolding(std::string name, BmpRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "bmp", std::move(file), mendBmpHoldingPng, reason);
+    return refusedFor(std::move(name), "bmp", std::move(file), (readFile<parseBmpHoldingPng, copyBmpHoldingPng>), reason);
 }
 
 std::vector<ReaderVerdict> bmpCases()
@@ -540,11 +547,11 @@ TEST(PngCheck, RefusesABadCheckValueItself)
             s.idatSize = idatSize;
             s.stream = stream;
             Bytes copy;
-            EXPECT_EQ(mendPng(makePng(s), copy), PngRefusal::none);
+            EXPECT_EQ(readPng(makePng(s), copy), PngRefusal::none);
             s.stream[s.stream.size() - at] ^= 0x10;
-            EXPECT_EQ(mendPng(makePng(s), copy), PngRefusal::imageData);
+            EXPECT_EQ(readPng(makePng(s), copy), PngRefusal::imageData);
             s.stream.resize(stream.size() - at);
-            EXPECT_EQ(mendPng(makePng(s), copy), PngRefusal::imageData);
+            EXPECT_EQ(readPng(makePng(s), copy), PngRefusal::imageData);
         }
 }
 
@@ -557,7 +564,7 @@ TEST(PngCopy, HoldsTheImageDataInChunksOfAtMost1MiB)
         SCOPED_TRACE(size);
         const PngSpec s = overOneMiB(size);
         Bytes copy;
-        ASSERT_EQ(mendPng(makePng(s), copy), PngRefusal::none);
+        ASSERT_EQ(readPng(makePng(s), copy), PngRefusal::none);
         Bytes data;
         std::size_t chunks = 0;
         for (std::size_t at = 8; at + 12 <= copy.size();) {

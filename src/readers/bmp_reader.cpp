@@ -23,21 +23,6 @@ enum Compression : std::uint32_t {
 
 const std::size_t infoHeaderSize = 40;
 
-// What the headers say, in the units the copy needs.
-struct Layout {
-    std::uint32_t width = 0;       // pixels
-    std::uint32_t height = 0;      // pixels, always positive here
-    bool topDown = false;          // rows stored top row first
-    unsigned bitCount = 0;
-    std::uint32_t compression = bi_rgb;
-    std::size_t paletteStart = 0;  // file offset of the first palette entry
-    std::size_t paletteEntrySize = 4;
-    std::size_t paletteEntries = 0;
-    ChannelMasks masks;            // bit fields only
-    std::uint32_t alphaMask = 0;   // bit fields whose headers give one; 0: no alpha
-    std::size_t dataStart = 0;     // file offset of the pixel data
-};
-
 bool isOs2v2Header(std::uint32_t size) { return size >= 16 && size <= 64 && !isWindowsBmpHeader(size); }
 
 bool isCompressionRead(std::uint32_t compression)
@@ -65,31 +50,49 @@ bool bitCountFits(unsigned bits, std::uint32_t compression)
     }
 }
 
-BmpRefusal parse(const std::vector<unsigned char> &file, Layout &out)
+// OS/2 1.x: 16-bit sizes, no compression, 3-byte palette entries.
+void readCoreHeader(const unsigned char *h, BmpHeader &out)
 {
-    BmpHeaders s;
-    if (const BmpRefusal refused = readBmpHeaders(file, s); refused != BmpRefusal::none)
-        return refused;
-    const std::uint32_t offBits = s.offBits, headerSize = s.headerSize;
-    const unsigned char *d = file.data();
+    out.storedWidth = readLe16(h + 4);
+    out.storedHeight = readLe16(h + 6);
+    out.bitCount = readLe16(h + 10);
+    out.paletteEntrySize = 3;
+}
 
-    std::int64_t width = s.width, height = s.height;
-    out.bitCount = s.bitCount;
-    out.compression = s.compression;
-    if (headerSize == 12) {
-        out.paletteEntrySize = 3;
-    } else if (isOs2v2Header(headerSize) && out.compression > bi_rle4) {
-        // OS/2 2.x uses 3 for Huffman, which we do not read, and 4 for RLE24.
+// Windows' info header and the longer ones after it, and OS/2 2.x's of 16
+// to 64 bytes: the fields as far as the header holds them.
+void readInfoHeader(const unsigned char *h, std::uint32_t size, BmpHeader &out)
+{
+    out.storedWidth = static_cast<std::int32_t>(readLe32(h + 4));
+    out.storedHeight = static_cast<std::int32_t>(readLe32(h + 8));
+    out.bitCount = readLe16(h + 14);
+    out.storedCompression = size >= 20 ? readLe32(h + 16) : 0;
+    out.colorsUsed = size >= 36 ? readLe32(h + 32) : 0;
+}
+
+// The compression as the copy names it: OS/2 2.x uses 3 for Huffman, which
+// we do not read, and 4 for RLE24, which Windows uses for JPEG.
+BmpRefusal readCompression(BmpHeader &out)
+{
+    out.compression = out.storedCompression;
+    if (isOs2v2Header(out.headerSize) && out.compression > bi_rle4) {
         if (out.compression != 4)
             return BmpRefusal::compression;
         out.compression = os2_rle24;
     } else if (out.compression == os2_rle24) {
         return BmpRefusal::compression;  // our own tag, not a value any header may state
     }
+    return BmpRefusal::none;
+}
+
+// The picture's size, and whether its compression and bit count are read together.
+BmpRefusal readPicture(BmpHeader &out)
+{
+    std::int64_t height = out.storedHeight;
     out.topDown = height < 0;
     if (out.topDown)
         height = -height;
-    if (!pictureFits(width, height))
+    if (!pictureFits(out.storedWidth, height))
         return BmpRefusal::pictureSize;
     if (!isCompressionRead(out.compression))
         return BmpRefusal::compression;
@@ -97,39 +100,46 @@ BmpRefusal parse(const std::vector<unsigned char> &file, Layout &out)
         return BmpRefusal::bitCount;
     if (out.topDown && (out.compression == bi_rle8 || out.compression == bi_rle4 || out.compression == os2_rle24))
         return BmpRefusal::topDownRle;
-    out.width = static_cast<std::uint32_t>(width);
+    out.width = static_cast<std::uint32_t>(out.storedWidth);
     out.height = static_cast<std::uint32_t>(height);
+    return BmpRefusal::none;
+}
 
-    std::size_t headersEnd = bmpFileHeaderSize + headerSize;
-    if (out.compression == bi_bitfields || out.compression == bi_alphabitfields) {
-        // Larger headers hold the masks; a 40-byte one is followed by them.
-        const std::size_t masksStart = bmpFileHeaderSize + 40;
-        if (headerSize == 40)
-            headersEnd += out.compression == bi_alphabitfields ? 16 : 12;
-        if (file.size() < headersEnd)
-            return BmpRefusal::masksCut;
-        out.masks = {readLe32(d + masksStart), readLe32(d + masksStart + 4), readLe32(d + masksStart + 8)};
-        // An alpha mask follows the colour masks inside a header of 56 bytes
-        // or more (V4, V5), or after a 40-byte one as Windows CE's fourth.
-        if (headerSize >= 56 || (headerSize == 40 && out.compression == bi_alphabitfields))
-            out.alphaMask = readLe32(d + masksStart + 12);
-        out.compression = bi_bitfields;  // the copy carries no alpha, so no mask for it
-    }
-    if (offBits < headersEnd)
+// The bit-field masks: inside a header of 52 bytes or more (with alpha from
+// 56 on: V4, V5), after a 40-byte one (with Windows CE's alpha as the
+// fourth). headersEnd moves past masks that follow the header.
+BmpRefusal readMasks(const std::vector<unsigned char> &file, BmpHeader &out, std::size_t &headersEnd)
+{
+    const unsigned char *masks = file.data() + bmpFileHeaderSize + infoHeaderSize;
+    const bool alphaBitFields = out.compression == bi_alphabitfields;
+    if (out.headerSize == infoHeaderSize)
+        headersEnd += alphaBitFields ? 16 : 12;
+    if (file.size() < headersEnd)
+        return BmpRefusal::masksCut;
+    out.masks = {readLe32(masks), readLe32(masks + 4), readLe32(masks + 8)};
+    if (out.headerSize >= 56 || (out.headerSize == infoHeaderSize && alphaBitFields))
+        out.alphaMask = readLe32(masks + 12);
+    out.compression = bi_bitfields;  // the copy carries no alpha, so no mask for it
+    return BmpRefusal::none;
+}
+
+// Where the palette and the pixel data lie, between the headers' end and the file's.
+BmpRefusal readPlaces(const std::vector<unsigned char> &file, BmpHeader &out, std::size_t headersEnd)
+{
+    if (out.offBits < headersEnd)
         return BmpRefusal::offsetInHeaders;
-    if (offBits > file.size())
+    if (out.offBits > file.size())
         return BmpRefusal::offsetPastEnd;
-    out.dataStart = offBits;
+    out.dataStart = out.offBits;
     // Uncompressed rows with not one byte of them in the file are only a
     // claim: a bare header must not cost the memory of a whole picture.
-    if ((out.compression == bi_rgb || out.compression == bi_bitfields) && offBits == file.size())
+    if ((out.compression == bi_rgb || out.compression == bi_bitfields) && out.offBits == file.size())
         return BmpRefusal::noPixelData;
-
     out.paletteStart = headersEnd;
     if (out.bitCount <= 8) {
         const std::size_t full = std::size_t(1) << out.bitCount;
-        const std::size_t room = (offBits - headersEnd) / out.paletteEntrySize;
-        std::size_t entries = s.colorsUsed == 0 || s.colorsUsed > full ? full : s.colorsUsed;
+        const std::size_t room = (out.offBits - headersEnd) / out.paletteEntrySize;
+        const std::size_t entries = out.colorsUsed == 0 || out.colorsUsed > full ? full : out.colorsUsed;
         out.paletteEntries = std::min(entries, room);
     }
     return BmpRefusal::none;
@@ -139,7 +149,7 @@ BmpRefusal parse(const std::vector<unsigned char> &file, Layout &out)
 // without leaving the picture: every run and absolute block ends within
 // its row, no delta leaves the picture, and the stream ends (end of bitmap,
 // or the last row's end of line) before the data does. 0 otherwise.
-std::size_t cleanRleLength(const Layout &l, const unsigned char *begin, const unsigned char *end)
+std::size_t cleanRleLength(const BmpHeader &l, const unsigned char *begin, const unsigned char *end)
 {
     const std::size_t w = l.width, h = l.height;
     const bool four = l.compression == bi_rle4;
@@ -178,7 +188,7 @@ std::size_t cleanRleLength(const Layout &l, const unsigned char *begin, const un
 
 // Decodes RLE8 or RLE4 into one index per pixel, rows in file order
 // (bottom row first), dropping whatever falls outside the picture.
-std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, const unsigned char *end)
+std::vector<unsigned char> decodeRle(const BmpHeader &l, const unsigned char *p, const unsigned char *end)
 {
     const std::size_t w = l.width, h = l.height;
     std::vector<unsigned char> pixels(w * h, 0);
@@ -201,7 +211,7 @@ std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, co
 
 // A stream the library's RLE8 decoder cannot misread: plain runs that
 // never pass the row end, one end-of-line per row, and end-of-bitmap last.
-void encodeRle8(const Layout &l, const std::vector<unsigned char> &pixels, std::vector<unsigned char> &out)
+void encodeRle8(const BmpHeader &l, const std::vector<unsigned char> &pixels, std::vector<unsigned char> &out)
 {
     const std::size_t w = l.width;
     for (std::size_t y = 0; y < l.height; ++y) {
@@ -222,10 +232,10 @@ void encodeRle8(const Layout &l, const std::vector<unsigned char> &pixels, std::
     }
 }
 
-std::size_t rowBytes(const Layout &l) { return bmpRowBytes(l.width, l.bitCount); }
+std::size_t rowBytes(const BmpHeader &l) { return bmpRowBytes(l.width, l.bitCount); }
 
 // Uncompressed rows, bottom row first, padded with zeros where the file is short.
-void copyRows(const Layout &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
+void copyRows(const BmpHeader &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
 {
     const std::size_t stride = rowBytes(l);
     const std::size_t start = out.size();
@@ -244,7 +254,7 @@ void copyRows(const Layout &l, const std::vector<unsigned char> &file, std::vect
 // The bit count of the uncompressed rows that a layout the library's
 // decoder has no case for is repacked into; 0 when the library reads the
 // layout as it is.
-unsigned repackedBitCount(const Layout &l)
+unsigned repackedBitCount(const BmpHeader &l)
 {
     if (l.compression == os2_rle24 || l.bitCount == 64 ||
         (l.compression == bi_bitfields && !libraryReadsMasks(l.bitCount, l.masks)))
@@ -253,7 +263,7 @@ unsigned repackedBitCount(const Layout &l)
 }
 
 // Appends the rows of repackedBitCount(l) bits for the stored layout l.
-void repackRows(const Layout &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
+void repackRows(const BmpHeader &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
 {
     const unsigned char *data = file.data() + l.dataStart;
     const StoredPixels in{data, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
@@ -290,7 +300,7 @@ const char *refusalName(BmpRefusal reason)
     return "?";
 }
 
-BmpRefusal readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out)
+BmpRefusal readBmpHeader(const std::vector<unsigned char> &file, BmpHeader &out)
 {
     const unsigned char *d = file.data();
     if (file.size() < bmpFileHeaderSize + 4 || d[0] != 'B' || d[1] != 'M')
@@ -301,35 +311,39 @@ BmpRefusal readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &ou
         return BmpRefusal::headerSize;
     if (file.size() < bmpFileHeaderSize + out.headerSize)
         return BmpRefusal::headerCut;
-    const unsigned char *h = d + bmpFileHeaderSize;
-    if (out.headerSize == 12) {
-        out.width = readLe16(h + 4);
-        out.height = readLe16(h + 6);
-        out.bitCount = readLe16(h + 10);
-        out.compression = 0;
-        out.colorsUsed = 0;
-    } else {
-        out.width = static_cast<std::int32_t>(readLe32(h + 4));
-        out.height = static_cast<std::int32_t>(readLe32(h + 8));
-        out.bitCount = readLe16(h + 14);
-        out.compression = out.headerSize >= 20 ? readLe32(h + 16) : 0;
-        out.colorsUsed = out.headerSize >= 36 ? readLe32(h + 32) : 0;
-    }
+    if (out.headerSize == 12)
+        readCoreHeader(d + bmpFileHeaderSize, out);
+    else
+        readInfoHeader(d + bmpFileHeaderSize, out.headerSize, out);
     return BmpRefusal::none;
 }
 
-BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
+BmpRefusal parseBmp(const std::vector<unsigned char> &file, BmpHeader &out)
 {
-    Layout l;
-    if (const BmpRefusal refused = parse(file, l); refused != BmpRefusal::none)
-        return refused;
+    BmpRefusal refused = readBmpHeader(file, out);
+    if (refused == BmpRefusal::none)
+        refused = readCompression(out);
+    if (refused == BmpRefusal::none)
+        refused = readPicture(out);
+    std::size_t headersEnd = bmpFileHeaderSize + out.headerSize;
+    if (refused == BmpRefusal::none && (out.compression == bi_bitfields || out.compression == bi_alphabitfields))
+        refused = readMasks(file, out, headersEnd);
+    if (refused == BmpRefusal::none)
+        refused = readPlaces(file, out, headersEnd);
+    return refused;
+}
+
+BmpRefusal copyBmp(const BmpHeader &header, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent)
+{
+    BmpHeader l = header;
     if (l.alphaMask != 0) {
         const StoredPixels in{file.data() + l.dataStart, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
         findBitFieldAlpha(in, l.alphaMask, transparent);
     }
 
     // A layout the library has no case for reaches it as plain rows.
-    const Layout stored = l;
+    const BmpHeader stored = l;
     const unsigned repackedBits = repackedBitCount(l);
     if (repackedBits > 0) {
         l.bitCount = repackedBits;

@@ -23,7 +23,8 @@ struct Stream {
     unsigned char runValue = 0;
 };
 
-// Fills n bytes; false when the data ends first.
+// Fills n bytes, which the stream holds (holds() says so), and never
+// reads past its end.
 bool take(Stream &s, unsigned char *out, std::size_t n)
 {
     if (!s.rle) {
@@ -107,14 +108,45 @@ std::size_t wholeRowOfCodes(const unsigned char *p, const unsigned char *end, st
     return x == rowBytes ? static_cast<std::size_t>(at - p) : 0;
 }
 
-// What the header states, in the units the copy needs.
-struct Header {
-    PcxLayout layout;
-    std::size_t height = 0;  // rows
-    bool rle = false;        // encoding 1; 0 stores the bytes as they are
-};
+// Whether the stream holds n more bytes: the one refusal only decoding
+// finds, looked for before a byte of the copy is written.
+bool holds(Stream s, std::size_t n)
+{
+    if (!s.rle)
+        return static_cast<std::size_t>(s.end - s.p) >= n;
+    while (n > 0) {
+        if (s.p == s.end)
+            return false;
+        const unsigned char b = *s.p++;
+        if ((b & 0xC0) != 0xC0) {
+            --n;
+            continue;
+        }
+        if (s.p == s.end)
+            return false;
+        ++s.p;
+        n -= std::min<std::size_t>(n, b & 0x3F);
+    }
+    return true;
+}
 
-PcxRefusal parse(const std::vector<unsigned char> &file, Header &out)
+} // namespace
+
+const char *refusalName(PcxRefusal reason)
+{
+    switch (reason) {
+    case PcxRefusal::none: return "none";
+    case PcxRefusal::tooShort: return "tooShort";
+    case PcxRefusal::noPixelData: return "noPixelData";
+    case PcxRefusal::pictureSize: return "pictureSize";
+    case PcxRefusal::layout: return "layout";
+    case PcxRefusal::bytesPerLine: return "bytesPerLine";
+    case PcxRefusal::dataCut: return "dataCut";
+    }
+    return "?";
+}
+
+PcxRefusal parsePcx(const std::vector<unsigned char> &file, PcxHeader &out)
 {
     // Nothing past the header is no picture, only a claim to one: it must
     // not cost the memory of a whole picture.
@@ -148,30 +180,18 @@ PcxRefusal parse(const std::vector<unsigned char> &file, Header &out)
     return PcxRefusal::none;
 }
 
-} // namespace
-
-const char *refusalName(PcxRefusal reason)
+PcxRefusal copyPcx(const PcxHeader &header, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent)
 {
-    switch (reason) {
-    case PcxRefusal::none: return "none";
-    case PcxRefusal::tooShort: return "tooShort";
-    case PcxRefusal::noPixelData: return "noPixelData";
-    case PcxRefusal::pictureSize: return "pictureSize";
-    case PcxRefusal::layout: return "layout";
-    case PcxRefusal::bytesPerLine: return "bytesPerLine";
-    case PcxRefusal::dataCut: return "dataCut";
-    }
-    return "?";
-}
-
-PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
-{
-    Header header;
-    if (const PcxRefusal refused = parse(file, header); refused != PcxRefusal::none)
-        return refused;
     const PcxLayout &l = header.layout;
     const std::size_t height = header.height, pixelBytes = pcxPixelBytes(l);
     const unsigned char *h = file.data();
+    // Every row must be there: a file that ends early is cut, not padded,
+    // as careful readers refuse it. The last row may lack its padding.
+    Stream s{h + headerSize, h + file.size(), header.rle};
+    const std::size_t storedRow = l.bytesPerLine * l.planes;
+    if (!holds(s, storedRow * height - (l.bytesPerLine - pixelBytes)))
+        return PcxRefusal::dataCut;
 
     // At most two bytes a pixel byte, reserved at once: growing by doubling
     // could hold twice that beside the file. Pages never written cost nothing.
@@ -184,10 +204,6 @@ PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned 
     copy[65] = static_cast<unsigned char>(planesOut);
     setLe16(copy.data() + 66, static_cast<unsigned>(l.width));
 
-    // Every row must be there: a file that ends early is cut, not padded,
-    // as careful readers refuse it. The last row may lack its padding.
-    Stream s{h + headerSize, h + file.size(), header.rle};
-    const std::size_t storedRow = l.bytesPerLine * l.planes;
     std::vector<unsigned char> stored(storedRow), row(l.width * planesOut);
     const bool alpha = hasAlphaPlane(l);
     if (alpha)
@@ -203,8 +219,7 @@ PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned 
             }
         }
         const std::size_t needed = y + 1 < height ? storedRow : storedRow - (l.bytesPerLine - pixelBytes);
-        if (!take(s, stored.data(), needed))
-            return PcxRefusal::dataCut;
+        take(s, stored.data(), needed);
         pcxCopyRow(l, stored.data(), row.data());
         for (unsigned p = 0; p < planesOut; ++p)
             encodePlane(row.data() + p * l.width, l.width, copy);

@@ -230,25 +230,26 @@ void findAlpha(const unsigned char *p, const unsigned char *end, bool packets, s
     endAlpha(t);
 }
 
-// What the header states, in the units the copy needs.
-struct Header {
-    unsigned type = 0;            // colourMapped, trueColour or grey, without the RLE flag
-    bool rle = false;
-    bool hasMap = false;          // colour-map type 1
-    unsigned mapFirst = 0;        // index of the first map entry stored
-    unsigned mapLength = 0;       // map entries stored
-    unsigned mapEntryBits = 0;
-    unsigned mapEntryBytes = 0;   // 0 for an entry size not read
-    unsigned width = 0;           // pixels
-    unsigned height = 0;          // pixels
-    unsigned bits = 0;            // per stored pixel
-    unsigned pixelBytes = 0;      // per stored pixel
-    bool mirrored = false;        // rows stored right pixel first
-    std::size_t mapStart = 0;     // file offset of the colour map, past the image ID
-    std::size_t dataStart = 0;    // file offset of the pixels, past the map
-};
+} // namespace
 
-TgaRefusal parse(const std::vector<unsigned char> &file, Header &out)
+const char *refusalName(TgaRefusal reason)
+{
+    switch (reason) {
+    case TgaRefusal::none: return "none";
+    case TgaRefusal::tooShort: return "tooShort";
+    case TgaRefusal::imageType: return "imageType";
+    case TgaRefusal::mapType: return "mapType";
+    case TgaRefusal::pixelSize: return "pixelSize";
+    case TgaRefusal::pictureSize: return "pictureSize";
+    case TgaRefusal::mapEntrySize: return "mapEntrySize";
+    case TgaRefusal::mapLength: return "mapLength";
+    case TgaRefusal::mapCut: return "mapCut";
+    case TgaRefusal::noPixelData: return "noPixelData";
+    }
+    return "?";
+}
+
+TgaRefusal parseTga(const std::vector<unsigned char> &file, TgaHeader &out)
 {
     if (file.size() < headerSize)
         return TgaRefusal::tooShort;
@@ -296,31 +297,9 @@ TgaRefusal parse(const std::vector<unsigned char> &file, Header &out)
     return TgaRefusal::none;
 }
 
-} // namespace
-
-const char *refusalName(TgaRefusal reason)
+TgaRefusal copyTga(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent)
 {
-    switch (reason) {
-    case TgaRefusal::none: return "none";
-    case TgaRefusal::tooShort: return "tooShort";
-    case TgaRefusal::imageType: return "imageType";
-    case TgaRefusal::mapType: return "mapType";
-    case TgaRefusal::pixelSize: return "pixelSize";
-    case TgaRefusal::pictureSize: return "pictureSize";
-    case TgaRefusal::mapEntrySize: return "mapEntrySize";
-    case TgaRefusal::mapLength: return "mapLength";
-    case TgaRefusal::mapCut: return "mapCut";
-    case TgaRefusal::noPixelData: return "noPixelData";
-    }
-    return "?";
-}
-
-TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
-{
-    Header t;
-    if (const TgaRefusal refused = parse(file, t); refused != TgaRefusal::none)
-        return refused;
-
     // The copy's pixels: one byte for 1-bit and grey-and-alpha pixels,
     // which reach the library as 8-bit grey.
     const unsigned copyBytes = t.type == grey ? 1 : t.pixelBytes;

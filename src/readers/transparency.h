@@ -1,4 +1,4 @@
-// Where a picture is transparent, as a check finds it in the file's alpha,
+// Where a picture is transparent, as a reader finds it in the file's alpha,
 // for the library's mask colour to go there once the library has decoded
 // the picture: the library's decoders drop alpha (or keep it only at 32
 // bits), and its sprite routines skip that one colour instead.

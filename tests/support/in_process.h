@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bmp_fixture.h"
-#include "transparency.h"
+#include "reader.h"
 
 struct Loaded {
     int width = 0, height = 0;
@@ -40,10 +40,11 @@ struct ReaderVerdict {
 // Names the row in test output (instead of a dump of its bytes).
 void PrintTo(const ReaderVerdict &row, std::ostream *os);
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file);
-// A refusal for which check (a reader's, declared with its refusalName)
-// must give reason. The reason is asserted in-process, beside the verdict:
-// a program says only that the file is not found. refusedBecause takes a
-// file's reason from reasonOf; refusedFor from the check itself.
+// A refusal for which a reader (reader.h: readFile<parseX, copyX>, its
+// refusalName declared) must give reason. The reason is asserted
+// in-process, beside the verdict: a program says only that the file is not
+// found. refusedBecause takes a file's reason from reasonOf; refusedFor from
+// the reader itself.
 template <typename Refusal, typename Check>
 ReaderVerdict refusedBecause(std::string name, std::string ext, Bytes file, Check reasonOf, Refusal reason)
 {
@@ -53,23 +54,13 @@ ReaderVerdict refusedBecause(std::string name, std::string ext, Bytes file, Chec
     return row;
 }
 template <typename Refusal>
-ReaderVerdict refusedFor(std::string name, std::string ext, Bytes file, Refusal (*check)(const Bytes &, Bytes &),
-                         Refusal reason)
-{
-    return refusedBecause(std::move(name), std::move(ext), std::move(file), [check](const Bytes &f) {
-        Bytes copy;
-        return check(f, copy);
-    }, reason);
-}
-// The same for a check that also notes where a picture is transparent.
-template <typename Refusal>
 ReaderVerdict refusedFor(std::string name, std::string ext, Bytes file,
-                         Refusal (*check)(const Bytes &, Bytes &, Transparency &), Refusal reason)
+                         Refusal (*read)(const Bytes &, Bytes &, Transparency &), Refusal reason)
 {
-    return refusedBecause(std::move(name), std::move(ext), std::move(file), [check](const Bytes &f) {
+    return refusedBecause(std::move(name), std::move(ext), std::move(file), [read](const Bytes &f) {
         Bytes copy;
         Transparency transparent;
-        return check(f, copy, transparent);
+        return read(f, copy, transparent);
     }, reason);
 }
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels);
