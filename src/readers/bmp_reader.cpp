@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bmp_copy.h"
 #include "bmp_layouts.h"
 #include "bmp_rle.h"
 #include "bytes.h"
@@ -277,6 +278,37 @@ void repackRows(const BmpHeader &l, const std::vector<unsigned char> &file, std:
         repackBitFields(in, l.masks, out);
 }
 
+// The file's palette entries (blue, green, red as stored) as the copy's
+// (red, green, blue), black past them.
+void copyPalette(const BmpHeader &l, const std::vector<unsigned char> &file, unsigned char palette[768])
+{
+    for (std::size_t i = 0; i < l.paletteEntries; ++i) {
+        const unsigned char *e = file.data() + l.paletteStart + i * l.paletteEntrySize;
+        palette[3 * i] = e[2];
+        palette[3 * i + 1] = e[1];
+        palette[3 * i + 2] = e[0];
+    }
+}
+
+// An RLE8 or RLE4 picture: a clean stream goes to the library as it is;
+// any other is rewritten as RLE8.
+void putRle(const BmpHeader &l, const std::vector<unsigned char> &file, BmpCopyPixels pixels,
+            const unsigned char *palette, std::vector<unsigned char> &copy)
+{
+    const unsigned char *stream = file.data() + l.dataStart, *streamEnd = file.data() + file.size();
+    if (const std::size_t cleanLength = cleanRleLength(l, stream, streamEnd)) {
+        putBmpCopyHeaders(copy, pixels, cleanLength, palette);
+        copy.insert(copy.end(), stream, stream + cleanLength);
+        return;
+    }
+    std::vector<unsigned char> rewritten;
+    encodeRle8(l, decodeRle(l, stream, streamEnd), rewritten);
+    pixels.bitCount = 8;
+    pixels.compression = bi_rle8;
+    putBmpCopyHeaders(copy, pixels, rewritten.size(), palette);
+    copy.insert(copy.end(), rewritten.begin(), rewritten.end());
+}
+
 } // namespace
 
 const char *refusalName(BmpRefusal reason)
@@ -333,86 +365,34 @@ BmpRefusal parseBmp(const std::vector<unsigned char> &file, BmpHeader &out)
     return refused;
 }
 
-BmpRefusal copyBmp(const BmpHeader &header, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+BmpRefusal copyBmp(const BmpHeader &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
                    Transparency &transparent)
 {
-    BmpHeader l = header;
     if (l.alphaMask != 0) {
         const StoredPixels in{file.data() + l.dataStart, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
         findBitFieldAlpha(in, l.alphaMask, transparent);
     }
-
+    BmpCopyPixels pixels;
+    pixels.width = l.width;
+    pixels.height = l.height;
+    pixels.bitCount = l.bitCount;
+    pixels.compression = l.compression;
+    pixels.masks[0] = l.masks.red;
+    pixels.masks[1] = l.masks.green;
+    pixels.masks[2] = l.masks.blue;
+    unsigned char palette[768] = {};
+    copyPalette(l, file, palette);
     // A layout the library has no case for reaches it as plain rows.
-    const BmpHeader stored = l;
-    const unsigned repackedBits = repackedBitCount(l);
-    if (repackedBits > 0) {
-        l.bitCount = repackedBits;
-        l.compression = bi_rgb;
-    }
-    const bool rle = l.compression == bi_rle8 || l.compression == bi_rle4;
-    const bool masks = l.compression == bi_bitfields;
-    // Every index a picture of up to 8 bits can hold has an entry in the
-    // copy, black past the file's own, so that no colour comes from whatever
-    // the caller's palette held before.
-    const std::size_t copyEntries = l.bitCount <= 8 ? 256 : 0;
-    const std::size_t paletteBytes = copyEntries * 4;
-
-    // A clean stream goes to the library as it is; any other is rewritten.
-    const unsigned char *stream = file.data() + l.dataStart, *streamEnd = file.data() + file.size();
-    const std::size_t cleanLength = rle ? cleanRleLength(l, stream, streamEnd) : 0;
-    std::vector<unsigned char> rewritten;
-    if (rle && cleanLength == 0) {
-        encodeRle8(l, decodeRle(l, stream, streamEnd), rewritten);
-        l.bitCount = 8;
-        l.compression = bi_rle8;
-    }
-
-    copy.clear();
-    copy.reserve(bmpFileHeaderSize + infoHeaderSize + 12 + paletteBytes +
-                 (rle ? cleanLength + rewritten.size() : rowBytes(l) * l.height));
-    // The library reads exactly offBits - 54 bytes of palette before the
-    // pixels, and for bit fields the three masks instead.
-    const std::uint32_t offBits =
-        static_cast<std::uint32_t>(bmpFileHeaderSize + infoHeaderSize + (masks ? 12 : paletteBytes));
-
-    copy.push_back('B');
-    copy.push_back('M');
-    putLe32(copy, 0);  // total size, set below
-    putLe32(copy, 0);
-    putLe32(copy, offBits);
-
-    putLe32(copy, infoHeaderSize);
-    putLe32(copy, l.width);
-    putLe32(copy, l.height);
-    putLe16(copy, 1);
-    putLe16(copy, l.bitCount);
-    putLe32(copy, l.compression);
-    putLe32(copy, 0);  // image size, optional
-    putLe32(copy, 0);
-    putLe32(copy, 0);
-    putLe32(copy, static_cast<std::uint32_t>(copyEntries));
-    putLe32(copy, 0);
-
-    if (masks) {
-        for (std::uint32_t mask : {l.masks.red, l.masks.green, l.masks.blue})
-            putLe32(copy, mask);
+    if (const unsigned repackedBits = repackedBitCount(l); repackedBits > 0) {
+        pixels.bitCount = repackedBits;
+        pixels.compression = bi_rgb;
+        putBmpCopyHeaders(copy, pixels, bmpRowBytes(l.width, repackedBits) * l.height, palette);
+        repackRows(l, file, copy);
+    } else if (l.compression == bi_rle8 || l.compression == bi_rle4) {
+        putRle(l, file, pixels, palette, copy);
     } else {
-        for (std::size_t i = 0; i < l.paletteEntries; ++i) {
-            const unsigned char *e = file.data() + l.paletteStart + i * l.paletteEntrySize;
-            copy.insert(copy.end(), {e[0], e[1], e[2], 0});
-        }
-        copy.resize(copy.size() + (copyEntries - l.paletteEntries) * 4, 0);
-    }
-
-    if (repackedBits > 0)
-        repackRows(stored, file, copy);
-    else if (cleanLength > 0)
-        copy.insert(copy.end(), stream, stream + cleanLength);
-    else if (rle)
-        copy.insert(copy.end(), rewritten.begin(), rewritten.end());
-    else
+        putBmpCopyHeaders(copy, pixels, rowBytes(l) * l.height, palette);
         copyRows(l, file, copy);
-
-    setLe32(copy.data() + 2, static_cast<std::uint32_t>(copy.size()));
+    }
     return BmpRefusal::none;
 }
