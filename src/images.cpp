@@ -30,17 +30,22 @@ bool reads(const std::vector<unsigned char> &file, std::vector<unsigned char> &c
     return readFile<parse, copyOf>(file, copy, transparent) == Refusal::none;
 }
 
+// The PNG decoder: the add-on decodes alpha (a channel's or tRNS's) only
+// at 32 bits, which this brings to the working depth with the mask colour
+// where it is transparent. The readers' copies of other formats lose their
+// alpha, which the reader notes instead.
 BITMAP *decodePng(PACKFILE *pf, RGB *palette)
 {
     // Pixel values stay as stored, whatever the file or SCREEN_GAMMA says.
     _png_screen_gamma = 0.0;
-    // A picture with alpha stays at 32 bits, alpha and all, for
-    // loadThroughCopy to bring to the working depth; every other picture is
-    // converted by the add-on as always.
+    // A picture with alpha stays at 32 bits, alpha and all; every other
+    // picture is converted by the add-on as always.
     const int conversion = get_color_conversion();
     set_color_conversion(COLORCONV_KEEP_ALPHA);
     BITMAP *picture = load_png_pf(pf, palette);
     set_color_conversion(conversion);
+    if (picture && bitmap_color_depth(picture) == 32 && get_color_depth() != 32)
+        picture = alphaToMaskColour(picture);
     return picture;
 }
 
@@ -116,8 +121,6 @@ BITMAP *loadThroughCopy(const std::string &path, RGB *palette, const Format &for
         return nullptr;
     BITMAP *picture = decode(pf, palette);
     pack_fclose(pf);
-    if (picture && bitmap_color_depth(picture) == 32 && get_color_depth() != 32)
-        picture = alphaToMaskColour(picture);
     if (picture)
         paintMaskColour(picture, transparent);
     return picture;

@@ -21,6 +21,13 @@
 // after the end of the stream, and IDAT chunks after other chunks that follow
 // the image data, are left out of the copy, as libpng reads none of them. A
 // file cut short after whole image data, or with no IEND, loads.
+//
+// Alpha reaches the add-on as the file holds it: an RGBA or grey-and-alpha
+// picture's channel, a palette's tRNS entries and a grey or RGB picture's
+// colour key. The add-on decodes such a picture at 32 bits with 8 bits of
+// alpha, and the PNG decoder of images.cpp gives the mask colour to its
+// transparent pixels by transparency.h's rule: copyPng notes none itself,
+// as it never unfilters the image data.
 #pragma once
 
 #include <cstddef>

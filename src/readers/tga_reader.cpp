@@ -214,9 +214,10 @@ void findAlpha(const unsigned char *p, const unsigned char *end, bool packets, s
         const std::size_t y = descriptor & topDown ? row : height - 1 - row;
         for (std::size_t k = 0; k < stored; ++k) {
             const unsigned alpha = p[k * size + at] >> shift;
-            if (2 * alpha > full && opaqueSeen)
+            const bool opaque = !alphaIsClear(alpha, full);
+            if (opaque && opaqueSeen)
                 continue;
-            opaqueSeen = opaqueSeen || 2 * alpha > full;
+            opaqueSeen = opaqueSeen || opaque;
             for (std::size_t i = 0; i < (run ? count : 1); ++i)
                 noteAlpha(t, x + k + i, y, alpha, full);
         }
