@@ -133,25 +133,35 @@ void noteRowMask(const LbmHeader &p, LbmMask mask, const unsigned char *maskPlan
     }
 }
 
-LbmRefusal decodeBody(const LbmHeader &p, std::vector<unsigned char> &copy, Transparency &transparent)
+// One stored row into the copy's row out; returns the row's stored values
+// (indices, hold-and-modify ones included) that a transparent colour is
+// compared with.
+const unsigned char *copyRow(const LbmHeader &p, LbmColours colours, const unsigned char *stored,
+                             const unsigned char palette[768], unsigned char *indices, unsigned char *out)
+{
+    if (p.chunky) {
+        std::memcpy(out, stored, p.width);
+    } else if (colours == LbmColours::deep) {
+        lbmDeepRow(p, stored, out);
+    } else if (colours == LbmColours::holdAndModify) {
+        lbmRowIndices(p, stored, indices);
+        lbmHoldAndModify(p, indices, palette, out);
+        return indices;
+    } else {
+        lbmRowIndices(p, stored, out);
+    }
+    return out;
+}
+
+// Every row of BODY, stored in rows of this shape, into the copy, bottom
+// row first from start on, and the mask's flags into transparent.
+void copyRows(const LbmHeader &p, const RowShape &row, const unsigned char palette[768], std::size_t start,
+              std::vector<unsigned char> &copy, Transparency &transparent)
 {
     Body body{p.body, p.body + p.bodyLength, p.compression == byteRun1};
-    // Checked before the copy is made: a header that claims a large picture
-    // over a few bytes must not cost its memory.
-    RowShape row{lbmStoredPlanes(p), lbmPlaneBytes(p)};
-    std::size_t left = 0;
-    const LbmRefusal held = p.chunky ? pbmRowShape(body, p, row) : bodyHolds(body, row, p.height, left);
-    if (held != LbmRefusal::none)
-        return held;
-
-    const bool trueColour = lbmCopyIsTrueColour(p);
-    const unsigned bitCount = trueColour ? 24 : 8;
-    const std::size_t stride = bmpCopyStride(p.width, bitCount);
-    unsigned char palette[768];
-    lbmCopyPalette(p, palette);
-    const std::size_t start = startBmpCopy(copy, p.width, p.height, bitCount, palette);
     const LbmColours colours = lbmColours(p);
     const LbmMask mask = maskOf(p, colours);
+    const std::size_t stride = bmpCopyStride(p.width, lbmCopyIsTrueColour(p) ? 24 : 8);
     if (mask != LbmMask::none)
         beginAlpha(transparent, p.width, p.height);
     std::vector<unsigned char> stored(row.parts * row.partBytes), indices(p.width);
@@ -159,22 +169,12 @@ LbmRefusal decodeBody(const LbmHeader &p, std::vector<unsigned char> &copy, Tran
         for (std::size_t k = 0; k < row.parts; ++k)
             unpack(body, stored.data() + k * row.partBytes, row.partBytes);
         unsigned char *out = copy.data() + start + (p.height - 1 - y) * stride;
-        if (p.chunky)
-            std::memcpy(out, stored.data(), p.width);
-        else if (colours == LbmColours::deep)
-            lbmDeepRow(p, stored.data(), out);
-        else if (colours == LbmColours::holdAndModify) {
-            lbmRowIndices(p, stored.data(), indices.data());
-            lbmHoldAndModify(p, indices.data(), palette, out);
-        } else
-            lbmRowIndices(p, stored.data(), out);
+        const unsigned char *values = copyRow(p, colours, stored.data(), palette, indices.data(), out);
         if (mask != LbmMask::none)
-            noteRowMask(p, mask, stored.data() + p.planes * row.partBytes,
-                        colours == LbmColours::holdAndModify ? indices.data() : out, y, transparent);
+            noteRowMask(p, mask, stored.data() + p.planes * row.partBytes, values, y, transparent);
     }
     if (mask != LbmMask::none)
         endAlpha(transparent);
-    return LbmRefusal::none;
 }
 
 void readBmhd(const unsigned char *d, LbmHeader &p)
@@ -275,8 +275,20 @@ LbmRefusal parseLbm(const std::vector<unsigned char> &file, LbmHeader &p)
     return bmhdRefusal(p);
 }
 
-LbmRefusal copyLbm(const LbmHeader &header, const std::vector<unsigned char> &, std::vector<unsigned char> &copy,
+LbmRefusal copyLbm(const LbmHeader &p, const std::vector<unsigned char> &, std::vector<unsigned char> &copy,
                    Transparency &transparent)
 {
-    return decodeBody(header, copy, transparent);
+    // BODY is walked before the copy is made: a header that claims a large
+    // picture over a few bytes must not cost its memory.
+    const Body body{p.body, p.body + p.bodyLength, p.compression == byteRun1};
+    RowShape row{lbmStoredPlanes(p), lbmPlaneBytes(p)};
+    std::size_t left = 0;
+    const LbmRefusal held = p.chunky ? pbmRowShape(body, p, row) : bodyHolds(body, row, p.height, left);
+    if (held != LbmRefusal::none)
+        return held;
+    unsigned char palette[768];
+    lbmCopyPalette(p, palette);
+    const std::size_t start = startBmpCopy(copy, p.width, p.height, lbmCopyIsTrueColour(p) ? 24 : 8, palette);
+    copyRows(p, row, palette, start, copy, transparent);
+    return LbmRefusal::none;
 }

@@ -111,6 +111,18 @@ void putPacket(unsigned runFlag, const unsigned char *p, std::size_t count, Pixe
         copy.push_back(p[i * sizes.file]);
 }
 
+// count zero pixels from column x on, in run packets that end at row ends.
+void putZeros(std::size_t count, std::size_t x, std::size_t width, PixelSizes sizes, std::vector<unsigned char> &copy)
+{
+    const unsigned char zero[4] = {};
+    while (count > 0) {
+        const std::size_t n = std::min<std::size_t>({128, width - x, count});
+        putPacket(0x80, zero, n, sizes, copy);
+        count -= n;
+        x = (x + n) % width;
+    }
+}
+
 // The file's RLE packets, re-cut where one crosses a row end: the library
 // reads a row's packets at a time and would write past the row. Pixels keep
 // their bytes, so a packet costs the same whatever its length. What the file
@@ -151,12 +163,7 @@ void recutPackets(const unsigned char *p, const unsigned char *end, PixelSizes s
         if (run)
             p += sizes.file;
     }
-    const unsigned char zero[4] = {};
-    while (done < total) {
-        const std::size_t n = std::min<std::size_t>(128, width - done % width);
-        putPacket(runFlag, zero, n, sizes, copy);
-        done += n;
-    }
+    putZeros(total - done, done % width, width, sizes, copy);
 }
 
 // 1-bit rows of whole bytes, most significant bit first, into 8-bit grey.
@@ -231,6 +238,97 @@ void findAlpha(const unsigned char *p, const unsigned char *end, bool packets, s
     endAlpha(t);
 }
 
+// The header's fields (out.mapStart and dataStart aside), as the copy needs them.
+void readFields(const unsigned char *h, TgaHeader &out)
+{
+    const unsigned mapType = h[1], imageType = h[2];
+    out.type = imageType & 3u;
+    out.rle = imageType & rleFlag;
+    out.hasMap = mapType == 1;
+    out.mapFirst = readLe16(h + 3);
+    out.mapLength = readLe16(h + 5);
+    out.mapEntryBits = h[7];
+    out.mapEntryBytes = mapEntryBytesFor(out.mapEntryBits);
+    out.width = readLe16(h + 12);
+    out.height = readLe16(h + 14);
+    out.bits = h[16];
+    out.mirrored = h[17] & rightToLeft;
+    out.pixelBytes = pixelBytesFor(out.type, out.bits, mapType, out.rle);
+}
+
+// Where the colour map and the pixels start, past the image ID.
+TgaRefusal placeMap(unsigned idLength, TgaHeader &out)
+{
+    std::size_t mapBytes = 0;
+    if (out.hasMap) {
+        if (out.mapEntryBytes == 0)
+            return TgaRefusal::mapEntrySize;
+        // The library keeps the map in a 256-entry array and the caller's
+        // palette. A true-colour picture's map is never read, only skipped.
+        if (out.type == colourMapped && out.mapLength > copyMapEntries)
+            return TgaRefusal::mapLength;
+        mapBytes = std::size_t(out.mapEntryBytes) * out.mapLength;
+    }
+    out.mapStart = headerSize + idLength;
+    out.dataStart = out.mapStart + mapBytes;
+    return TgaRefusal::none;
+}
+
+// The bytes of a pixel of the copy: one for 1-bit and grey-and-alpha
+// pixels, which reach the library as 8-bit grey.
+unsigned copyPixelBytes(const TgaHeader &t) { return t.type == grey ? 1 : t.pixelBytes; }
+
+// The copy's header, uncompressed, and its colour map, which a
+// colour-mapped picture alone keeps.
+void putHeader(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    copy.assign(file.begin(), file.begin() + headerSize);
+    copy[0] = 0;                     // the ID is not part of the picture
+    copy[1] = static_cast<unsigned char>(t.type == colourMapped);  // a true-colour picture's map is left out
+    copy[2] = static_cast<unsigned char>(t.type);
+    copy[3] = copy[4] = copy[5] = copy[6] = copy[7] = 0;
+    copy[16] = static_cast<unsigned char>(t.type == grey ? 8 : t.bits);
+    copy[17] = static_cast<unsigned char>(copy[17] & ~rightToLeft);
+    if (t.type == colourMapped) {
+        setLe16(copy.data() + 5, copyMapEntries);
+        // 15 is the same layout as 16, which is all the library knows.
+        copy[7] = static_cast<unsigned char>(t.mapEntryBytes == 1 ? 24 : t.mapEntryBytes == 2 ? 16 : t.mapEntryBits);
+        appendMap(file.data() + t.mapStart, t.mapFirst, t.mapLength, t.mapEntryBytes, copy);
+    }
+}
+
+// An RLE picture's packets, re-cut at row ends; the copy becomes RLE.
+void putPackets(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    // Each packet holds a pixel or more and costs at most a byte more
+    // than its pixels, reserved at once: pages never written cost nothing.
+    const unsigned copyBytes = copyPixelBytes(t);
+    copy[2] = static_cast<unsigned char>(t.type | rleFlag);
+    copy.reserve(copy.size() + std::size_t(t.width) * t.height * (copyBytes + 1));
+    recutPackets(file.data() + t.dataStart, file.data() + file.size(), PixelSizes{t.pixelBytes, copyBytes}, t.width,
+                 t.height, copy);
+}
+
+// Every other picture, decoded into uncompressed pixels in rows left to right.
+void putPixels(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    const unsigned copyBytes = copyPixelBytes(t);
+    const std::size_t pixels = std::size_t(t.width) * t.height, dataStart = copy.size();
+    copy.resize(dataStart + pixels * t.pixelBytes, 0);
+    const unsigned char *p = file.data() + t.dataStart, *end = file.data() + file.size();
+    unsigned char *out = copy.data() + dataStart;
+    if (t.type == grey && t.bits == 1)
+        unpackOneBit(p, end, t.width, t.height, out);
+    else
+        decodePixels(p, end, t.rle, t.pixelBytes, out, pixels * t.pixelBytes);
+    if (copyBytes < t.pixelBytes) {
+        dropAlpha(out, pixels);
+        copy.resize(dataStart + pixels);
+    }
+    if (t.mirrored)
+        mirrorRows(out, t.width, t.height, copyBytes);
+}
+
 } // namespace
 
 const char *refusalName(TgaRefusal reason)
@@ -255,40 +353,18 @@ TgaRefusal parseTga(const std::vector<unsigned char> &file, TgaHeader &out)
     if (file.size() < headerSize)
         return TgaRefusal::tooShort;
     const unsigned char *h = file.data();
-    const unsigned idLength = h[0], mapType = h[1], imageType = h[2];
+    const unsigned mapType = h[1], imageType = h[2];
     if ((imageType & ~rleFlag) == 0 || (imageType & ~(rleFlag | 3u)) != 0)
         return TgaRefusal::imageType;
     if (mapType > 1)
         return TgaRefusal::mapType;
-    out.type = imageType & 3u;
-    out.rle = imageType & rleFlag;
-    out.hasMap = mapType == 1;
-    out.mapFirst = readLe16(h + 3);
-    out.mapLength = readLe16(h + 5);
-    out.mapEntryBits = h[7];
-    out.mapEntryBytes = mapEntryBytesFor(out.mapEntryBits);
-    out.width = readLe16(h + 12);
-    out.height = readLe16(h + 14);
-    out.bits = h[16];
-    out.mirrored = h[17] & rightToLeft;
-    out.pixelBytes = pixelBytesFor(out.type, out.bits, mapType, out.rle);
+    readFields(h, out);
     if (out.pixelBytes == 0)
         return TgaRefusal::pixelSize;
     if (!pictureFits(out.width, out.height))
         return TgaRefusal::pictureSize;
-
-    std::size_t mapBytes = 0;
-    if (out.hasMap) {
-        if (out.mapEntryBytes == 0)
-            return TgaRefusal::mapEntrySize;
-        // The library keeps the map in a 256-entry array and the caller's
-        // palette. A true-colour picture's map is never read, only skipped.
-        if (out.type == colourMapped && out.mapLength > copyMapEntries)
-            return TgaRefusal::mapLength;
-        mapBytes = std::size_t(out.mapEntryBytes) * out.mapLength;
-    }
-    out.mapStart = headerSize + idLength;
-    out.dataStart = out.mapStart + mapBytes;
+    if (const TgaRefusal refused = placeMap(h[0], out); refused != TgaRefusal::none)
+        return refused;
     if (file.size() < out.dataStart)
         return TgaRefusal::mapCut;
     // Uncompressed pixels with not one byte of them in the file are only a
@@ -301,51 +377,14 @@ TgaRefusal parseTga(const std::vector<unsigned char> &file, TgaHeader &out)
 TgaRefusal copyTga(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
                    Transparency &transparent)
 {
-    // The copy's pixels: one byte for 1-bit and grey-and-alpha pixels,
-    // which reach the library as 8-bit grey.
-    const unsigned copyBytes = t.type == grey ? 1 : t.pixelBytes;
-    const std::size_t pixels = std::size_t(t.width) * t.height;
-    copy.assign(file.begin(), file.begin() + headerSize);
-    copy[0] = 0;                     // the ID is not part of the picture
-    copy[1] = static_cast<unsigned char>(t.type == colourMapped);  // a true-colour picture's map is left out
-    copy[2] = static_cast<unsigned char>(t.type);
-    copy[3] = copy[4] = copy[5] = copy[6] = copy[7] = 0;
-    copy[16] = static_cast<unsigned char>(t.type == grey ? 8 : t.bits);
-    copy[17] = static_cast<unsigned char>(copy[17] & ~rightToLeft);
-    if (t.type == colourMapped) {
-        setLe16(copy.data() + 5, copyMapEntries);
-        // 15 is the same layout as 16, which is all the library knows.
-        copy[7] = static_cast<unsigned char>(t.mapEntryBytes == 1 ? 24 : t.mapEntryBytes == 2 ? 16 : t.mapEntryBits);
-        appendMap(file.data() + t.mapStart, t.mapFirst, t.mapLength, t.mapEntryBytes, copy);
-    }
+    putHeader(t, file, copy);
     const std::size_t dataStart = copy.size();
-    if (t.rle && !t.mirrored) {
-        // Each packet holds a pixel or more and costs at most a byte more
-        // than its pixels, reserved at once: pages never written cost nothing.
-        copy[2] = static_cast<unsigned char>(t.type | rleFlag);
-        copy.reserve(dataStart + pixels * (copyBytes + 1));
-        recutPackets(file.data() + t.dataStart, file.data() + file.size(), PixelSizes{t.pixelBytes, copyBytes}, t.width,
-                     t.height, copy);
-        if (t.type == trueColour)
-            findAlpha(copy.data() + dataStart, copy.data() + copy.size(), true, t.width, t.height, t.bits, copy[17],
-                      transparent);
-        return TgaRefusal::none;
-    }
-    copy.resize(dataStart + pixels * t.pixelBytes, 0);
-
-    const unsigned char *p = file.data() + t.dataStart, *end = file.data() + file.size();
-    unsigned char *out = copy.data() + dataStart;
-    if (t.type == grey && t.bits == 1)
-        unpackOneBit(p, end, t.width, t.height, out);
+    if (t.rle && !t.mirrored)
+        putPackets(t, file, copy);
     else
-        decodePixels(p, end, t.rle, t.pixelBytes, out, pixels * t.pixelBytes);
-    if (copyBytes < t.pixelBytes) {
-        dropAlpha(out, pixels);
-        copy.resize(dataStart + pixels);
-    }
-    if (t.mirrored)
-        mirrorRows(out, t.width, t.height, copyBytes);
+        putPixels(t, file, copy);
     if (t.type == trueColour)
-        findAlpha(out, copy.data() + copy.size(), false, t.width, t.height, t.bits, copy[17], transparent);
+        findAlpha(copy.data() + dataStart, copy.data() + copy.size(), (copy[2] & rleFlag) != 0, t.width, t.height,
+                  t.bits, copy[17], transparent);
     return TgaRefusal::none;
 }
