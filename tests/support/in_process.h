@@ -70,5 +70,16 @@ ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width,
 // instead, and its output is compared.
 ::testing::AssertionResult givesVerdict(const ReaderVerdict &row);
 
+// The name of a reader table's case: its row's.
+std::string rowName(const ::testing::TestParamInfo<ReaderVerdict> &info);
+
+// A reader table: the suite Suite (in the instantiation Files) of one case
+// Test for each row that rows gives, named by the row, each asserting its
+// verdict (givesVerdict).
+#define READER_TABLE(Suite, Test, rows)                                  \
+    class Suite : public ::testing::TestWithParam<ReaderVerdict> {};     \
+    TEST_P(Suite, Test) { EXPECT_TRUE(givesVerdict(GetParam())); }       \
+    INSTANTIATE_TEST_SUITE_P(Files, Suite, ::testing::ValuesIn(rows), rowName)
+
 // The colours a palette image of these indices shows at the working depth.
 std::vector<Rgb> shown(const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);
