@@ -204,7 +204,7 @@ PngSpec tooWideForLibpng()
     return s;
 }
 
-// Image data past the first 1 MiB chunk of the checked copy: 700 x 600 RGB
+// Image data past the first 1 MiB chunk of the copy: 700 x 600 RGB
 // pixels stored uncompressed take 1.26 MB of it, in IDAT chunks of
 // idatSize bytes (0: one chunk), with bytes after the end of the stream.
 PngSpec overOneMiB(std::size_t idatSize)
@@ -538,9 +538,9 @@ TEST(PngNames, AStrayByteAfterTheExtensionLoadsNothing)
 // A bad or missing check value is refused by the check itself: libpng
 // would find it only once the add-on has allocated the picture, which it
 // then never frees, so the tables' verdict alone cannot tell the two apart.
-TEST(PngCheck, RefusesABadCheckValueItself)
+TEST(PngReader, RefusesABadCheckValueItself)
 {
-    SKIP_ON_WINDOWS("in-process: the check is the Linux build's");
+    SKIP_ON_WINDOWS("in-process: the reader is the Linux build's");
     const PngSpec plain = picture(2, 8, false);
     const Bytes stream = zlibOf(pngRows(plain));
     for (std::size_t idatSize : {std::size_t(0), std::size_t(1), std::size_t(3)})
@@ -562,7 +562,7 @@ TEST(PngCheck, RefusesABadCheckValueItself)
 // its end, in chunks that stay far below libpng's limit on one chunk.
 TEST(PngCopy, HoldsTheImageDataInChunksOfAtMost1MiB)
 {
-    SKIP_ON_WINDOWS("in-process: the check is the Linux build's");
+    SKIP_ON_WINDOWS("in-process: the reader is the Linux build's");
     for (std::size_t size : {std::size_t(0), std::size_t(65537), std::size_t(1048577)}) {
         SCOPED_TRACE(size);
         const PngSpec s = overOneMiB(size);

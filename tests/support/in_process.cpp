@@ -78,7 +78,7 @@ ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width,
 namespace {
 
 // What load printed on standard error, where the tool never writes: libpng
-// warns there about what our check ought to have refused.
+// warns there about what our reader ought to have refused.
 std::string standardErrorOf(const std::function<void()> &load)
 {
     std::fflush(stderr);

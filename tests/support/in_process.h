@@ -32,7 +32,7 @@ struct ReaderVerdict {
     bool loads = false;
     int width = 0, height = 0;
     std::vector<Rgb> pixels;  // top row first
-    // For a refusal that names its reason: the reason the format's own check
+    // For a refusal that names its reason: the reason the format's own reader
     // gives for a file, and the one it must give for this one (empty: none named).
     std::function<std::string(const Bytes &)> reasonOf;
     std::string reason;
@@ -45,8 +45,8 @@ ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file);
 // in-process, beside the verdict: a program says only that the file is not
 // found. refusedBecause takes a file's reason from reasonOf; refusedFor from
 // the reader itself.
-template <typename Refusal, typename Check>
-ReaderVerdict refusedBecause(std::string name, std::string ext, Bytes file, Check reasonOf, Refusal reason)
+template <typename Refusal, typename ReasonOf>
+ReaderVerdict refusedBecause(std::string name, std::string ext, Bytes file, ReasonOf reasonOf, Refusal reason)
 {
     ReaderVerdict row = refusedAs(std::move(name), std::move(ext), std::move(file));
     row.reasonOf = [reasonOf](const Bytes &f) { return std::string(refusalName(reasonOf(f))); };
