@@ -150,10 +150,10 @@ BmpRefusal readPlaces(const std::vector<unsigned char> &file, BmpHeader &out, st
 // without leaving the picture: every run and absolute block ends within
 // its row, no delta leaves the picture, and the stream ends (end of bitmap,
 // or the last row's end of line) before the data does. 0 otherwise.
-std::size_t cleanRleLength(const BmpHeader &l, const unsigned char *begin, const unsigned char *end)
+std::size_t cleanRleLength(const BmpHeader &bmp, const unsigned char *begin, const unsigned char *end)
 {
-    const std::size_t w = l.width, h = l.height;
-    const bool four = l.compression == bi_rle4;
+    const std::size_t w = bmp.width, h = bmp.height;
+    const bool four = bmp.compression == bi_rle4;
     std::size_t x = 0, y = 0;
     for (const unsigned char *p = begin; end - p >= 2;) {
         const unsigned count = p[0], value = p[1];
@@ -189,11 +189,11 @@ std::size_t cleanRleLength(const BmpHeader &l, const unsigned char *begin, const
 
 // Decodes RLE8 or RLE4 into one index per pixel, rows in file order
 // (bottom row first), dropping whatever falls outside the picture.
-std::vector<unsigned char> decodeRle(const BmpHeader &l, const unsigned char *p, const unsigned char *end)
+std::vector<unsigned char> decodeRle(const BmpHeader &bmp, const unsigned char *p, const unsigned char *end)
 {
-    const std::size_t w = l.width, h = l.height;
+    const std::size_t w = bmp.width, h = bmp.height;
     std::vector<unsigned char> pixels(w * h, 0);
-    const bool four = l.compression == bi_rle4;
+    const bool four = bmp.compression == bi_rle4;
     walkRle(p, end, h, 1, [four](std::size_t n) { return four ? (n + 1) / 2 : n; },
             [&](std::size_t x, std::size_t y, std::size_t n, const unsigned char *data, std::size_t held, bool run) {
                 if (!run)
@@ -212,10 +212,10 @@ std::vector<unsigned char> decodeRle(const BmpHeader &l, const unsigned char *p,
 
 // A stream the library's RLE8 decoder cannot misread: plain runs that
 // never pass the row end, one end-of-line per row, and end-of-bitmap last.
-void encodeRle8(const BmpHeader &l, const std::vector<unsigned char> &pixels, std::vector<unsigned char> &out)
+void encodeRle8(const BmpHeader &bmp, const std::vector<unsigned char> &pixels, std::vector<unsigned char> &out)
 {
-    const std::size_t w = l.width;
-    for (std::size_t y = 0; y < l.height; ++y) {
+    const std::size_t w = bmp.width;
+    for (std::size_t y = 0; y < bmp.height; ++y) {
         const unsigned char *row = pixels.data() + y * w;
         std::size_t length = w;
         while (length > 0 && row[length - 1] == 0)  // the library clears to 0
@@ -229,25 +229,25 @@ void encodeRle8(const BmpHeader &l, const std::vector<unsigned char> &pixels, st
             x += run;
         }
         out.push_back(0);
-        out.push_back(y + 1 < l.height ? 0 : 1);
+        out.push_back(y + 1 < bmp.height ? 0 : 1);
     }
 }
 
-std::size_t rowBytes(const BmpHeader &l) { return bmpRowBytes(l.width, l.bitCount); }
+std::size_t rowBytes(const BmpHeader &bmp) { return bmpRowBytes(bmp.width, bmp.bitCount); }
 
 // Uncompressed rows, bottom row first, padded with zeros where the file is short.
-void copyRows(const BmpHeader &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
+void copyRows(const BmpHeader &bmp, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
 {
-    const std::size_t stride = rowBytes(l);
+    const std::size_t stride = rowBytes(bmp);
     const std::size_t start = out.size();
-    out.resize(start + stride * l.height, 0);
-    const std::size_t available = file.size() - l.dataStart;
-    for (std::size_t row = 0; row < l.height; ++row) {
+    out.resize(start + stride * bmp.height, 0);
+    const std::size_t available = file.size() - bmp.dataStart;
+    for (std::size_t row = 0; row < bmp.height; ++row) {
         const std::size_t from = row * stride;
         if (from >= available)
             break;
-        const std::size_t target = l.topDown ? l.height - 1 - row : row;
-        std::memcpy(out.data() + start + target * stride, file.data() + l.dataStart + from,
+        const std::size_t target = bmp.topDown ? bmp.height - 1 - row : row;
+        std::memcpy(out.data() + start + target * stride, file.data() + bmp.dataStart + from,
                     std::min(stride, available - from));
     }
 }
@@ -255,35 +255,35 @@ void copyRows(const BmpHeader &l, const std::vector<unsigned char> &file, std::v
 // The bit count of the uncompressed rows that a layout the library's
 // decoder has no case for is repacked into; 0 when the library reads the
 // layout as it is.
-unsigned repackedBitCount(const BmpHeader &l)
+unsigned repackedBitCount(const BmpHeader &bmp)
 {
-    if (l.compression == os2_rle24 || l.bitCount == 64 ||
-        (l.compression == bi_bitfields && !libraryReadsMasks(l.bitCount, l.masks)))
+    if (bmp.compression == os2_rle24 || bmp.bitCount == 64 ||
+        (bmp.compression == bi_bitfields && !libraryReadsMasks(bmp.bitCount, bmp.masks)))
         return 24;
-    return l.bitCount == 2 ? 4 : 0;
+    return bmp.bitCount == 2 ? 4 : 0;
 }
 
-// Appends the rows of repackedBitCount(l) bits for the stored layout l.
-void repackRows(const BmpHeader &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
+// Appends the rows of repackedBitCount(bmp) bits for the layout the file stores.
+void repackRows(const BmpHeader &bmp, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
 {
-    const unsigned char *data = file.data() + l.dataStart;
-    const StoredPixels in{data, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
-    if (l.compression == os2_rle24)
-        decodeRle24(l.width, l.height, data, file.data() + file.size(), out);
-    else if (l.bitCount == 2)
+    const unsigned char *data = file.data() + bmp.dataStart;
+    const StoredPixels in{data, file.size() - bmp.dataStart, bmp.width, bmp.height, bmp.bitCount, bmp.topDown};
+    if (bmp.compression == os2_rle24)
+        decodeRle24(bmp.width, bmp.height, data, file.data() + file.size(), out);
+    else if (bmp.bitCount == 2)
         unpackTwoBits(in, out);
-    else if (l.bitCount == 64)
+    else if (bmp.bitCount == 64)
         repackSixtyFourBits(in, out);
     else
-        repackBitFields(in, l.masks, out);
+        repackBitFields(in, bmp.masks, out);
 }
 
 // The file's palette entries (blue, green, red as stored) as the copy's
 // (red, green, blue), black past them.
-void copyPalette(const BmpHeader &l, const std::vector<unsigned char> &file, unsigned char palette[768])
+void copyPalette(const BmpHeader &bmp, const std::vector<unsigned char> &file, unsigned char palette[768])
 {
-    for (std::size_t i = 0; i < l.paletteEntries; ++i) {
-        const unsigned char *e = file.data() + l.paletteStart + i * l.paletteEntrySize;
+    for (std::size_t i = 0; i < bmp.paletteEntries; ++i) {
+        const unsigned char *e = file.data() + bmp.paletteStart + i * bmp.paletteEntrySize;
         palette[3 * i] = e[2];
         palette[3 * i + 1] = e[1];
         palette[3 * i + 2] = e[0];
@@ -292,17 +292,17 @@ void copyPalette(const BmpHeader &l, const std::vector<unsigned char> &file, uns
 
 // An RLE8 or RLE4 picture: a clean stream goes to the library as it is;
 // any other is rewritten as RLE8.
-void putRle(const BmpHeader &l, const std::vector<unsigned char> &file, BmpCopyPixels pixels,
+void putRle(const BmpHeader &bmp, const std::vector<unsigned char> &file, BmpCopyPixels pixels,
             const unsigned char *palette, std::vector<unsigned char> &copy)
 {
-    const unsigned char *stream = file.data() + l.dataStart, *streamEnd = file.data() + file.size();
-    if (const std::size_t cleanLength = cleanRleLength(l, stream, streamEnd)) {
+    const unsigned char *stream = file.data() + bmp.dataStart, *streamEnd = file.data() + file.size();
+    if (const std::size_t cleanLength = cleanRleLength(bmp, stream, streamEnd)) {
         putBmpCopyHeaders(copy, pixels, cleanLength, palette);
         copy.insert(copy.end(), stream, stream + cleanLength);
         return;
     }
     std::vector<unsigned char> rewritten;
-    encodeRle8(l, decodeRle(l, stream, streamEnd), rewritten);
+    encodeRle8(bmp, decodeRle(bmp, stream, streamEnd), rewritten);
     pixels.bitCount = 8;
     pixels.compression = bi_rle8;
     putBmpCopyHeaders(copy, pixels, rewritten.size(), palette);
@@ -365,34 +365,35 @@ BmpRefusal parseBmp(const std::vector<unsigned char> &file, BmpHeader &out)
     return refused;
 }
 
-BmpRefusal copyBmp(const BmpHeader &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+BmpRefusal copyBmp(const BmpHeader &bmp, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
                    Transparency &transparent)
 {
-    if (l.alphaMask != 0) {
-        const StoredPixels in{file.data() + l.dataStart, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
-        findBitFieldAlpha(in, l.alphaMask, transparent);
+    if (bmp.alphaMask != 0) {
+        const StoredPixels in{file.data() + bmp.dataStart, file.size() - bmp.dataStart, bmp.width, bmp.height,
+                              bmp.bitCount, bmp.topDown};
+        findBitFieldAlpha(in, bmp.alphaMask, transparent);
     }
     BmpCopyPixels pixels;
-    pixels.width = l.width;
-    pixels.height = l.height;
-    pixels.bitCount = l.bitCount;
-    pixels.compression = l.compression;
-    pixels.masks[0] = l.masks.red;
-    pixels.masks[1] = l.masks.green;
-    pixels.masks[2] = l.masks.blue;
+    pixels.width = bmp.width;
+    pixels.height = bmp.height;
+    pixels.bitCount = bmp.bitCount;
+    pixels.compression = bmp.compression;
+    pixels.masks[0] = bmp.masks.red;
+    pixels.masks[1] = bmp.masks.green;
+    pixels.masks[2] = bmp.masks.blue;
     unsigned char palette[768] = {};
-    copyPalette(l, file, palette);
+    copyPalette(bmp, file, palette);
     // A layout the library has no case for reaches it as plain rows.
-    if (const unsigned repackedBits = repackedBitCount(l); repackedBits > 0) {
+    if (const unsigned repackedBits = repackedBitCount(bmp); repackedBits > 0) {
         pixels.bitCount = repackedBits;
         pixels.compression = bi_rgb;
-        putBmpCopyHeaders(copy, pixels, bmpRowBytes(l.width, repackedBits) * l.height, palette);
-        repackRows(l, file, copy);
-    } else if (l.compression == bi_rle8 || l.compression == bi_rle4) {
-        putRle(l, file, pixels, palette, copy);
+        putBmpCopyHeaders(copy, pixels, bmpRowBytes(bmp.width, repackedBits) * bmp.height, palette);
+        repackRows(bmp, file, copy);
+    } else if (bmp.compression == bi_rle8 || bmp.compression == bi_rle4) {
+        putRle(bmp, file, pixels, palette, copy);
     } else {
-        putBmpCopyHeaders(copy, pixels, rowBytes(l) * l.height, palette);
-        copyRows(l, file, copy);
+        putBmpCopyHeaders(copy, pixels, rowBytes(bmp) * bmp.height, palette);
+        copyRows(bmp, file, copy);
     }
     return BmpRefusal::none;
 }
