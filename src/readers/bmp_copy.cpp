@@ -48,8 +48,8 @@ void putBmpCopyHeaders(std::vector<unsigned char> &copy, const BmpCopyPixels &pi
     }
 }
 
-std::size_t startBmpCopy(std::vector<unsigned char> &copy, std::uint32_t width, std::uint32_t height,
-                         unsigned bitCount, const unsigned char *palette)
+std::size_t startBmpCopy(std::vector<unsigned char> &copy, std::uint32_t width, std::uint32_t height, unsigned bitCount,
+                         const unsigned char *palette)
 {
     BmpCopyPixels pixels;
     pixels.width = width;

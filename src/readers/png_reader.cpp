@@ -255,7 +255,6 @@ bool trnsReaches(const PngHeader &h, std::size_t plteEntries, const unsigned cha
     return true;
 }
 
-
 // What the walk through the chunks after IHDR has met so far.
 struct ChunkWalk {
     unsigned plteCount = 0;

@@ -60,17 +60,17 @@ const char *refusalName(PngRefusal reason);
 
 // What IHDR states, and where the chunks the copy is built from lie in the file.
 struct PngHeader {
-    std::uint32_t width = 0, height = 0;             // pixels
-    unsigned depth = 0;                              // bits per sample (per index for palette pictures)
+    std::uint32_t width = 0, height = 0;          // pixels
+    unsigned depth = 0;                           // bits per sample (per index for palette pictures)
     unsigned colourType = 0;
-    bool interlaced = false;                         // Adam7
-    const unsigned char *ihdr = nullptr;             // the IHDR chunk, from its length to its CRC
-    const unsigned char *plte = nullptr;             // a palette picture's PLTE data
-    std::size_t plteEntries = 0;                     // of those, the ones the bit depth can name
-    const unsigned char *trns = nullptr;             // tRNS data, when libpng takes it without a word
-    std::size_t trnsLength = 0;                      // bytes
-    const unsigned char *imageData = nullptr;        // the one run of IDAT chunks libpng reads, from the
-    const unsigned char *imageDataEnd = nullptr;     // first one's length to past the last one's CRC
+    bool interlaced = false;                      // Adam7
+    const unsigned char *ihdr = nullptr;          // the IHDR chunk, from its length to its CRC
+    const unsigned char *plte = nullptr;          // a palette picture's PLTE data
+    std::size_t plteEntries = 0;                  // of those, the ones the bit depth can name
+    const unsigned char *trns = nullptr;          // tRNS data, when libpng takes it without a word
+    std::size_t trnsLength = 0;                   // bytes
+    const unsigned char *imageData = nullptr;     // the one run of IDAT chunks libpng reads, from the
+    const unsigned char *imageDataEnd = nullptr;  // first one's length to past the last one's CRC
 };
 
 // The reader of reader.h. The header points into the file, which must
