@@ -183,10 +183,10 @@ bool emitFrame(Pass &pass)
     clear.width = canvas.width;
     clear.height = canvas.height;
     if (anyClear(canvas)) {
-        clear.clear.assign(std::size_t(canvas.width) * canvas.height, false);
+        clear.pixels.assign(std::size_t(canvas.width) * canvas.height, false);
         for (std::size_t w = 0; w < canvas.clear.size(); ++w)
             for (std::uint64_t word = canvas.clear[w]; word; word &= word - 1)
-                clear.clear[64 * w + static_cast<std::size_t>(__builtin_ctzll(word))] = true;
+                clear.pixels[64 * w + static_cast<std::size_t>(__builtin_ctzll(word))] = true;
         clear.alphaSeen = true;
     }
     return pass.sink->read(canvas.copy, canvas.indexed ? GifCopy::indexedTga : GifCopy::colourBmp, clear);

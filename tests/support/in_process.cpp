@@ -63,6 +63,8 @@ std::vector<Rgb> shown(const std::vector<Rgb> &palette, const std::vector<std::u
 
 void PrintTo(const ReaderVerdict &row, std::ostream *os) { *os << row.name; }
 
+std::string rowName(const ::testing::TestParamInfo<ReaderVerdict> &info) { return info.param.name; }
+
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file)
 {
     return {std::move(name), std::move(ext), std::move(file), false, 0, 0, {}, {}, {}};
@@ -76,7 +78,7 @@ ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width,
 namespace {
 
 // What load printed on standard error, where the tool never writes: libpng
-// warns there about what our check ought to have refused.
+// warns there about what our reader ought to have refused.
 std::string standardErrorOf(const std::function<void()> &load)
 {
     std::fflush(stderr);
@@ -126,7 +128,7 @@ std::string standardErrorOf(const std::function<void()> &load)
     if (row.reasonOf) {
         const std::string reason = row.reasonOf(row.file);
         if (reason != row.reason)
-            return ::testing::AssertionFailure() << "the check gives " << reason << ", expected " << row.reason;
+            return ::testing::AssertionFailure() << "the reader gives " << reason << ", expected " << row.reason;
     }
     // The Windows build cannot be loaded in-process: ask the program.
     if (windowsBuild())
