@@ -129,17 +129,11 @@ std::optional<Frames> framesThroughTool(const Bytes &file)
     const bool taken = takePictures(*pictures, palette, [&](BITMAP *b) {
         if (!b)
             return false;
-        got.width = b->w;
-        got.height = b->h;
-        std::vector<Rgb> pixels;
-        for (int y = 0; y < b->h; ++y)
-            for (int x = 0; x < b->w; ++x) {
-                const int c = getpixel(b, x, y);
-                pixels.push_back({static_cast<std::uint8_t>(getr16(c)), static_cast<std::uint8_t>(getg16(c)),
-                                  static_cast<std::uint8_t>(getb16(c))});
-            }
-        got.frames.push_back(pixels);
+        const Loaded frame = loadedFrom(b);
         releasePicture(b);
+        got.width = frame.width;
+        got.height = frame.height;
+        got.frames.push_back(frame.pixels);
         return true;
     });
     const std::size_t count = pictureCount(*pictures);

@@ -21,6 +21,10 @@ void startLibraryForTests();
 
 // Writes bytes to a temporary file named with ext and loads it; nullopt when
 // the tool refuses it or the library cannot load it.
+// The size and pixels of a picture the library holds.
+struct BITMAP;
+Loaded loadedFrom(BITMAP *picture);
+
 std::optional<Loaded> loadThroughTool(const Bytes &bytes, const std::string &ext);
 std::optional<Loaded> loadFileThroughTool(const std::string &path);
 
@@ -57,11 +61,14 @@ template <typename Refusal>
 ReaderVerdict refusedFor(std::string name, std::string ext, Bytes file,
                          Refusal (*read)(const Bytes &, Bytes &, Transparency &), Refusal reason)
 {
-    return refusedBecause(std::move(name), std::move(ext), std::move(file), [read](const Bytes &f) {
-        Bytes copy;
-        Transparency transparent;
-        return read(f, copy, transparent);
-    }, reason);
+    return refusedBecause(
+        std::move(name), std::move(ext), std::move(file),
+        [read](const Bytes &f) {
+            Bytes copy;
+            Transparency transparent;
+            return read(f, copy, transparent);
+        },
+        reason);
 }
 ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width, int height, std::vector<Rgb> pixels);
 // Loads the row's file and compares the outcome with the row; anything
@@ -76,9 +83,9 @@ std::string rowName(const ::testing::TestParamInfo<ReaderVerdict> &info);
 // A reader table: the suite Suite (in the instantiation Files) of one case
 // Test for each row that rows gives, named by the row, each asserting its
 // verdict (givesVerdict).
-#define READER_TABLE(Suite, Test, rows)                                  \
-    class Suite : public ::testing::TestWithParam<ReaderVerdict> {};     \
-    TEST_P(Suite, Test) { EXPECT_TRUE(givesVerdict(GetParam())); }       \
+#define READER_TABLE(Suite, Test, rows)                                                                                \
+    class Suite : public ::testing::TestWithParam<ReaderVerdict> {};                                                   \
+    TEST_P(Suite, Test) { EXPECT_TRUE(givesVerdict(GetParam())); }                                                     \
     INSTANTIATE_TEST_SUITE_P(Files, Suite, ::testing::ValuesIn(rows), rowName)
 
 // The colours a palette image of these indices shows at the working depth.
