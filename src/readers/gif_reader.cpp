@@ -79,7 +79,7 @@ bool readExtension(Pass &pass, Control &control)
         return false;
     if (block && code == graphicControl && block[0] >= 4) {
         control.disposal = (block[1] >> 2) & 7;
-        control.delay = block[2] | (block[3] << 8);
+        control.delay = static_cast<unsigned>(block[2] | (block[3] << 8));
         control.transparent = (block[1] & 1) ? block[4] : -1;
     } else if (block && code == application && namesLooping(block)) {
         pass.found.loops = true;
