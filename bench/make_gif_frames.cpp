@@ -1,7 +1,9 @@
 // Writes COUNT sprite-like frames of WIDTH x HEIGHT twice, with the same
 // indices and 256-colour palette: FOLDER/gif/walk.gif, one animation of a
 // whole-screen image a frame (a delay each, kept, looping: as sprite editors
-// export a walk cycle), and FOLDER/png/walkN.png, palette PNGs.
+// export a walk cycle), and FOLDER/png/walkN.png, palette PNGs. With
+// "clear" after COUNT, the sky (index 1) is transparent in both: the GIF's
+// transparent index, each PNG's tRNS.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,8 +25,8 @@ void write(const std::string &path, const Bytes &file)
 
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: make_gif_frames FOLDER WIDTH HEIGHT COUNT\n");
+    if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "clear")) {
+        std::fprintf(stderr, "usage: make_gif_frames FOLDER WIDTH HEIGHT COUNT [clear]\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -43,6 +45,12 @@ int main(int argc, char **argv)
         image.control = true;
         image.delay = 8;
         image.disposal = 1;
+        const bool clear = argc == 6;
+        if (clear) {
+            // Each frame drawn afresh over a clear screen, as sprites are.
+            image.disposal = 2;
+            image.transparentIndex = 1;
+        }
         gif.images.push_back(image);
         PngSpec png;
         png.width = static_cast<std::uint32_t>(w);
@@ -50,6 +58,8 @@ int main(int argc, char **argv)
         png.colourType = 3;
         png.palette = gif.globalTable;
         png.samples.assign(idx.begin(), idx.end());
+        if (clear)
+            png.trns = {255, 0};
         write(folder + "/png/walk" + std::to_string(n) + ".png", makePng(png));
     }
     write(folder + "/gif/walk.gif", makeGif(gif));

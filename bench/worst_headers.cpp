@@ -177,7 +177,7 @@ std::uint64_t pngRawSize(std::uint64_t w, std::uint64_t h, unsigned bitsPerPixel
 
 // Image data of zero samples: deflated (a small file claiming the whole
 // picture), or stored after empty stored blocks that fill the file to
-// the largest size read (so that the check's copy is as large as can be).
+// the largest size read (so that the reader's copy is as large as can be).
 Bytes zeroStream(std::uint64_t raw, bool largest, std::size_t fileSoFar)
 {
     static const Bytes zeros(1 << 20, 0);

@@ -1,16 +1,16 @@
 // Coverage-guided fuzzing of the LBM path: each input goes through the
-// tool's own loading path (our check and decoder, then the library's BMP
+// tool's own loading path (our reader, then the library's BMP
 // reader on the copy) as a file named .lbm. Built only on request
 // (-DSPRITECONV_FUZZ=ON with afl++'s compilers; fuzz/run lbm drives it).
 //
 // Most insertions and deletions break the length of the chunk they land in,
-// which our check refuses first. So the length of an input picks what is
+// which our reader refuses first. So the length of an input picks what is
 // mended before it is loaded: a length of 4n as it is; any other with the
 // FORM's length set to the file's and the last chunk's cut or stretched to
 // the end of the file. The seeds come in both kinds.
 //
 // Two faults that do not crash count as crashes (the harness aborts): an
-// LBM that our check accepts but whose copy the library refuses (the copy
+// LBM that our reader accepts but whose copy the library refuses (the copy
 // is a plain BMP that it must always read), and anything written on
 // standard error.
 //
@@ -30,7 +30,7 @@
 #include "bytes.h"
 #include "images.h"
 #include "lbm_reader.h"
-#include "transparency.h"
+#include "reader.h"
 #include "reader_limits.h"
 
 #include "harness.h"
@@ -67,7 +67,7 @@ void loadOnce(const std::string &path, const unsigned char *data, std::size_t si
         return;
     std::vector<unsigned char> file(data, data + size), copy;
     Transparency transparent;
-    const bool accepted = size <= maxFileBytes && mendLbm(file, copy, transparent) == LbmRefusal::none;
+    const bool accepted = size <= maxFileBytes && readFile<parseLbm, copyLbm>(file, copy, transparent) == LbmRefusal::none;
     struct stat before {}, after {};
     fstat(2, &before);
     RGB palette[PAL_SIZE];
@@ -77,7 +77,7 @@ void loadOnce(const std::string &path, const unsigned char *data, std::size_t si
         releasePicture(picture);
     fstat(2, &after);
     if (accepted != (picture != nullptr)) {
-        std::printf("%s\n", accepted ? "accepted by the check, refused by the library" : "loaded, but the check refuses it");
+        std::printf("%s\n", accepted ? "accepted by the reader, refused by the library" : "loaded, but the reader refuses it");
         std::fflush(stdout);
         std::abort();
     }

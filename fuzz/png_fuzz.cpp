@@ -1,26 +1,26 @@
 // Coverage-guided fuzzing of the PNG path: each input goes through the
-// tool's own loading path (our check, then the library's PNG add-on on the
-// checked copy) as a file named .png, or .bmp when it starts with "BM", so
+// tool's own loading path (our reader, then the library's PNG add-on on the
+// reader's copy) as a file named .png, or .bmp when it starts with "BM", so
 // that BMPs holding a PNG are reached too. Built only on request
 // (-DSPRITECONV_FUZZ=ON with afl++'s compilers; fuzz/run drives it).
 //
 // Almost every mutation of a chunk breaks its CRC, and almost every
 // mutation of compressed data breaks the zlib stream, both of which our
-// check refuses first. So the length of an input picks what is mended
+// reader refuses first. So the length of an input picks what is mended
 // before it is loaded: a length of 4n as it is; 4n + 1 and 4n + 3 with every
 // CRC mended; 4n + 2 with the IDAT chunks holding the rows uncompressed,
 // which are deflated into one IDAT, and then every CRC mended. The seeds
 // come in all three kinds.
 //
 // Two faults that do not crash count as crashes (the harness aborts): a PNG
-// that our check accepts but the add-on refuses (libpng failing after the
+// that our reader accepts but the add-on refuses (libpng failing after the
 // add-on has allocated the picture leaks it), and anything written on
 // standard error (libpng's warnings, which the tool must never print).
 //
 // Under afl-fuzz it runs in persistent mode, many inputs per process. Built
 // without afl++, or given files as arguments, it loads each file once, so
 // that crashes can be replayed under a debugger or valgrind; given files, it
-// prints for each the reason our check gives (PngRefusal, or BmpRefusal for
+// prints for each the reason our reader gives (PngRefusal, or BmpRefusal for
 // a BMP holding a PNG; "none" when it accepts the file), which fuzz/run
 // counts over the inputs the fuzzer found.
 #include <cstdint>
@@ -40,6 +40,7 @@
 #include "bytes.h"
 #include "images.h"
 #include "png_reader.h"
+#include "reader.h"
 #include "reader_limits.h"
 
 #include "harness.h"
@@ -112,7 +113,7 @@ struct Inputs {
     std::string png, bmp;
 };
 
-// Loads one input, and returns the reason our check gives for it (after
+// Loads one input, and returns the reason our reader gives for it (after
 // the mending its length asks for) when report is set.
 const char *loadOnce(const Inputs &in, const unsigned char *data, std::size_t size, bool report)
 {
@@ -132,12 +133,14 @@ const char *loadOnce(const Inputs &in, const unsigned char *data, std::size_t si
     const char *reason = "";
     if (&path == &in.png) {
         std::vector<unsigned char> file(data, data + size), copy;
-        const PngRefusal refused = mendPng(file, copy);
+        Transparency transparent;
+        const PngRefusal refused = readFile<parsePng, copyPng>(file, copy, transparent);
         accepted = size <= maxFileBytes && refused == PngRefusal::none;
         reason = refusalName(refused);
     } else if (report) {
         std::vector<unsigned char> file(data, data + size), copy;
-        reason = refusalName(mendBmpHoldingPng(file, copy));
+        Transparency transparent;
+        reason = refusalName(readFile<parseBmpHoldingPng, copyBmpHoldingPng>(file, copy, transparent));
     }
     struct stat before {}, after {};
     fstat(2, &before);
@@ -148,7 +151,7 @@ const char *loadOnce(const Inputs &in, const unsigned char *data, std::size_t si
         releasePicture(picture);
     fstat(2, &after);
     if (accepted && !picture) {
-        std::printf("accepted by the check, refused by the add-on\n");
+        std::printf("accepted by the reader, refused by the add-on\n");
         std::fflush(stdout);
         std::abort();
     }

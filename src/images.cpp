@@ -1,6 +1,5 @@
 #include "images.h"
 
-#include <type_traits>
 #include <vector>
 
 #include <loadpng.h>
@@ -13,71 +12,65 @@
 #include "packfiles.h"
 #include "pcx_reader.h"
 #include "png_reader.h"
+#include "reader.h"
 #include "reader_limits.h"
 #include "source_file.h"
 #include "tga_reader.h"
 
 namespace {
 
-using Mender = bool (*)(const std::vector<unsigned char> &, std::vector<unsigned char> &, Transparency &);
+// A reader as the table takes it (reader.h): true when it accepts the file.
+// The reason of a refusal is for the tests; users get the not-found line.
+using Reader = bool (*)(const std::vector<unsigned char> &, std::vector<unsigned char> &, Transparency &);
 using Decoder = BITMAP *(*)(PACKFILE *, RGB *);
-struct Reader {
-    Mender mend;
-    Decoder decode;
-};
 
-// A check as the table takes it: true when it accepts the file. The reason
-// of a refusal is for the tests; users get the not-found line. A check that
-// reads no alpha is not handed where to note it: a PNG's is the add-on's to
-// find, as our check never unfilters the image data.
-template <auto check>
-bool accepts(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
+template <auto parse, auto copyOf>
+bool reads(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
 {
-    using File = const std::vector<unsigned char> &;
-    using Copy = std::vector<unsigned char> &;
-    if constexpr (std::is_invocable_v<decltype(check), File, Copy, Transparency &>) {
-        using Refusal = decltype(check(file, copy, transparent));
-        static_assert(std::is_enum_v<Refusal>, "a check returns why it refuses a file, its none when it accepts it");
-        return check(file, copy, transparent) == Refusal::none;
-    } else {
-        using Refusal = decltype(check(file, copy));
-        static_assert(std::is_enum_v<Refusal>, "a check returns why it refuses a file, its none when it accepts it");
-        return check(file, copy) == Refusal::none;
-    }
+    using Refusal = typename ParseStep<decltype(parse)>::RefusalOf;
+    return readFile<parse, copyOf>(file, copy, transparent) == Refusal::none;
 }
 
+// The PNG decoder: the add-on decodes alpha (a channel's or tRNS's) only
+// at 32 bits, which this brings to the working depth with the mask colour
+// where it is transparent. The readers' copies of other formats lose their
+// alpha, which the reader notes instead.
 BITMAP *decodePng(PACKFILE *pf, RGB *palette)
 {
     // Pixel values stay as stored, whatever the file or SCREEN_GAMMA says.
     _png_screen_gamma = 0.0;
-    // A picture with alpha stays at 32 bits, alpha and all, for
-    // loadChecked to bring to the working depth; every other picture is
-    // converted by the add-on as always.
+    // A picture with alpha stays at 32 bits, alpha and all; every other
+    // picture is converted by the add-on as always.
     const int conversion = get_color_conversion();
     set_color_conversion(COLORCONV_KEEP_ALPHA);
     BITMAP *picture = load_png_pf(pf, palette);
     set_color_conversion(conversion);
+    if (picture && bitmap_color_depth(picture) == 32 && get_color_depth() != 32)
+        picture = alphaToMaskColour(picture);
     return picture;
 }
 
-// An extension read and the checks tried on its files, in turn (unused
+// An extension read and the readers tried on its files, in turn (unused
 // entries null): the first that accepts a file decodes it.
 struct Format {
     const char *extension;  // lower case, without the dot
-    Reader readers[2];
+    struct {
+        Reader read;
+        Decoder decode;
+    } readers[2];
 };
 
 const Format formats[] = {
-    {"bmp", {{accepts<mendBmp>, load_bmp_pf}, {accepts<mendBmpHoldingPng>, decodePng}}},
-    {"tga", {{accepts<mendTga>, load_tga_pf}}},
-    {"pcx", {{accepts<mendPcx>, load_pcx_pf}}},
-    {"png", {{accepts<mendPng>, decodePng}}},
+    {"bmp", {{reads<parseBmp, copyBmp>, load_bmp_pf}, {reads<parseBmpHoldingPng, copyBmpHoldingPng>, decodePng}}},
+    {"tga", {{reads<parseTga, copyTga>, load_tga_pf}}},
+    {"pcx", {{reads<parsePcx, copyPcx>, load_pcx_pf}}},
+    {"png", {{reads<parsePng, copyPng>, decodePng}}},
     // Handed over as a BMP: the library's LBM reader overruns its buffers
     // even on valid files and reads only from a path. Games ship Deluxe
     // Paint pictures under all three names.
-    {"lbm", {{accepts<mendLbm>, load_bmp_pf}}},
-    {"ilbm", {{accepts<mendLbm>, load_bmp_pf}}},
-    {"iff", {{accepts<mendLbm>, load_bmp_pf}}},
+    {"lbm", {{reads<parseLbm, copyLbm>, load_bmp_pf}}},
+    {"ilbm", {{reads<parseLbm, copyLbm>, load_bmp_pf}}},
+    {"iff", {{reads<parseLbm, copyLbm>, load_bmp_pf}}},
 };
 
 // The entry for the text after the last dot of the last path component,
@@ -85,7 +78,7 @@ const Format formats[] = {
 // are ever read, and a name with none of them is never handed to the
 // library as a path: it reads names as UTF-8, so bytes we take for another
 // extension (a stray byte after "bmp", an overlong "b" or ".") can pick one
-// of its readers for a file that no check of ours has seen.
+// of its decoders for a file that no reader of ours has seen.
 std::string extensionOf(const std::string &path)
 {
     const std::string::size_type mark = path.find_last_of("./");
@@ -108,7 +101,7 @@ const Format *formatOf(const std::string &path)
 }
 
 // A GIF's frames are built one by one from the file, which stays in memory
-// until the last; the library gets each as a BMP copy.
+// until the last; the library gets each as a copy of its own.
 bool namesGif(const std::string &path) { return extensionOf(path) == "gif"; }
 
 // Hands the library a checked copy from memory, then brings the mask colour
@@ -122,17 +115,49 @@ BITMAP *decodeCopy(const std::vector<unsigned char> &copy, Decoder decode, RGB *
         return nullptr;
     BITMAP *picture = decode(pf, palette);
     pack_fclose(pf);
-    if (picture && bitmap_color_depth(picture) == 32 && get_color_depth() != 32)
-        picture = alphaToMaskColour(picture);
     if (picture)
         paintMaskColour(picture, transparent);
     return picture;
 }
 
-// Reads the file once, lets our check refuse or mend it, and hands the
-// library only the checked copy: nothing is opened twice. The first reader
-// whose check accepts the file decodes it.
-BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
+// A copy decoded at the depth it is stored in, its palette in palette.
+BITMAP *decodeAsStored(const std::vector<unsigned char> &copy, Decoder decode, RGB *palette)
+{
+    const int conversion = get_color_conversion();
+    set_color_conversion(COLORCONV_NONE);
+    MemoryReader reader{copy.data(), copy.size(), 0};
+    PACKFILE *pf = openMemoryReader(reader);
+    BITMAP *picture = pf ? decode(pf, palette) : nullptr;
+    if (pf)
+        pack_fclose(pf);
+    set_color_conversion(conversion);
+    return picture;
+}
+
+// What the library's loaders do with a picture not at the working depth:
+// a blit converts every pixel, through palette for indices. picture is
+// released; null when it was, or when the new one cannot be allocated.
+BITMAP *toWorkingDepth(BITMAP *picture, const RGB *palette)
+{
+    if (!picture)
+        return nullptr;
+    BITMAP *working = create_bitmap_ex(get_color_depth(), picture->w, picture->h);
+    if (working) {
+        const bool indexed = bitmap_color_depth(picture) == 8;
+        if (indexed)
+            select_palette(palette);
+        blit(picture, working, 0, 0, 0, 0, picture->w, picture->h);
+        if (indexed)
+            unselect_palette();
+    }
+    destroy_bitmap(picture);
+    return working;
+}
+
+// Reads the file once, lets our reader refuse it or build its copy, and
+// hands the library only that copy: nothing is opened twice. The first reader
+// that accepts the file decodes it.
+BITMAP *loadThroughCopy(const std::string &path, RGB *palette, const Format &format)
 {
     std::vector<unsigned char> file;
     if (!readWholeFile(path, maxFileBytes, file))
@@ -140,9 +165,9 @@ BITMAP *loadChecked(const std::string &path, RGB *palette, const Format &format)
     std::vector<unsigned char> copy;
     Transparency transparent;
     Decoder decode = nullptr;
-    for (const Reader &r : format.readers) {
+    for (const auto &r : format.readers) {
         transparent = {};
-        if (r.mend && r.mend(file, copy, transparent)) {
+        if (r.read && r.read(file, copy, transparent)) {
             decode = r.decode;
             break;
         }
@@ -180,7 +205,7 @@ BITMAP *loadPicture(const std::string &path, RGB *palette)
         return still;
     }
     const Format *format = formatOf(path);
-    return format ? loadChecked(path, palette, *format) : nullptr;
+    return format ? loadThroughCopy(path, palette, *format) : nullptr;
 }
 
 Pictures *openPictures(const std::string &path, RGB *palette)
@@ -207,16 +232,29 @@ bool takePictures(Pictures &pictures, RGB *palette, const std::function<bool(BIT
         pictures.still = nullptr;
         return take(still);
     }
-    bool made = true;
-    const bool taken =
-        copyGifFrames(pictures.gif, pictures.file,
-                      [&](const std::vector<unsigned char> &copy, GifCopy kind, const Transparency &clear) {
-                          BITMAP *frame =
-                              decodeCopy(copy, kind == GifCopy::indexedTga ? load_tga_pf : load_bmp_pf, palette, clear);
-                          made = frame != nullptr;
-                          return take(frame) && made;
-                      });
-    return taken && made;
+    // The library reads each frame at the copy's own depth, and takes it to
+    // the working depth only once the reader has let go of what it saved.
+    BITMAP *frame = nullptr;
+    Transparency clear;
+    GifFrameSink sink;
+    sink.read = [&](const std::vector<unsigned char> &copy, GifCopy kind, const Transparency &where) {
+        frame = decodeAsStored(copy, kind == GifCopy::indexedTga ? load_tga_pf : load_bmp_pf, palette);
+        clear = where;
+        if (!frame)
+            take(nullptr);
+        return frame != nullptr;
+    };
+    sink.finish = [&] {
+        BITMAP *picture = toWorkingDepth(frame, palette);
+        frame = nullptr;
+        if (picture)
+            paintMaskColour(picture, clear);
+        return take(picture) && picture;
+    };
+    const bool taken = copyGifFrames(pictures.gif, pictures.file, sink);
+    if (frame)
+        destroy_bitmap(frame);
+    return taken;
 }
 
 void closePictures(Pictures *pictures)

@@ -1,5 +1,5 @@
 // The converter's only door to the image library: start it, load a picture
-// (read by us, checked, and handed to the library only as a copy in memory,
+// (read and parsed by us, and handed to the library only as a copy in memory,
 // never as a path), save one safely, release it.
 #pragma once
 
@@ -20,13 +20,13 @@ void fillWorkingPalette(RGB *palette);
 
 // Null when nothing can be loaded from path: missing, unreadable, not named
 // .bmp, .tga, .pcx, .png, .lbm, .ilbm, .iff or .gif (in any case), refused by
-// our checks, or refused by the library. A GIF gives its picture only when
+// our readers, or refused by the library. A GIF gives its picture only when
 // it is a still (one frame).
 BITMAP *loadPicture(const std::string &path, RGB *palette);
 
 // The pictures of one source, one at a time: a still has one, a GIF
 // animation one a frame. Null when nothing can be loaded from path, as for
-// loadPicture; a GIF is read and checked whole before its first frame.
+// loadPicture; a GIF is read and parsed whole before its first frame.
 struct Pictures;
 Pictures *openPictures(const std::string &path, RGB *palette);
 std::size_t pictureCount(const Pictures &pictures);

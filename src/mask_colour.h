@@ -3,6 +3,8 @@
 // colour, bright magenta, which its sprite routines skip; a BMP keeps no
 // alpha, so an output shows the mask colour wherever its source was
 // transparent. Opaque pixels keep the colour the library gave them.
+// Which pixels are transparent is transparency.h's rule, for a reader's
+// flags and for the alpha the library decodes alike.
 #pragma once
 
 #include <allegro.h>
@@ -11,8 +13,8 @@
 
 // A picture the library decoded with its alpha (32 bits), brought to the
 // working depth by the library's own conversion, with the mask colour where
-// alpha is below 128 (unless alpha is 0 everywhere). The picture is
-// released; null when the library cannot allocate the new one.
+// its alpha (8 bits) is transparent. The picture is released; null when the
+// library cannot allocate the new one.
 BITMAP *alphaToMaskColour(BITMAP *picture);
 
 // Gives every pixel that transparent marks the picture's mask colour.

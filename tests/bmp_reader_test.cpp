@@ -18,15 +18,14 @@ namespace {
 
 using Indices = std::vector<std::uint8_t>;
 
-using ReaderCase = ReaderVerdict;
 
 const std::vector<Rgb> pal = testPalette();
 
-ReaderCase refused(std::string name, BmpRefusal reason, Bytes file)
+ReaderVerdict refused(std::string name, BmpRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "bmp", std::move(file), mendBmp, reason);
+    return refusedFor(std::move(name), "bmp", std::move(file), (readFile<parseBmp, copyBmp>), reason);
 }
-ReaderCase loads(std::string name, Bytes file, int w, int h, std::vector<Rgb> pixels)
+ReaderVerdict loads(std::string name, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
     return loadedAs(std::move(name), "bmp", std::move(file), w, h, std::move(pixels));
 }
@@ -129,7 +128,7 @@ std::pair<BmpSpec, std::vector<Rgb>> bitFieldPicture(const Shape &sh)
     return {s, want};
 }
 
-void bitFieldCases(std::vector<ReaderCase> &t)
+void bitFieldCases(std::vector<ReaderVerdict> &t)
 {
     const std::vector<Shape> shapes = {
         {"Bitfields231At16", 16, 0x30, 0x0E, 0x01, 0},
@@ -231,7 +230,7 @@ BmpSpec rle24(int w, int h, Bytes stream)
     return s;
 }
 
-void twoBitCases(std::vector<ReaderCase> &t)
+void twoBitCases(std::vector<ReaderVerdict> &t)
 {
     // Windows CE's 4-colour pictures; 5 pixels leave a part-filled byte.
     const std::vector<Rgb> four = {{10, 20, 30}, {250, 240, 230}, {200, 30, 40}, {20, 180, 60}};
@@ -257,7 +256,7 @@ void twoBitCases(std::vector<ReaderCase> &t)
     t.push_back(refused("Pal2Rle", BmpRefusal::bitCount, with(p2, [](BmpSpec &s) { s.compression = 1; })));
 }
 
-void sixtyFourBitCases(std::vector<ReaderCase> &t)
+void sixtyFourBitCases(std::vector<ReaderVerdict> &t)
 {
     // Linear light, 8192 = 1.0, into sRGB: 0.5 is 187.5, 0.25 is 136.96,
     // 1000/8192 is 97.97, 100/8192 is 28.88, and 25/8192 (below the linear
@@ -288,7 +287,7 @@ void sixtyFourBitCases(std::vector<ReaderCase> &t)
     t.push_back(refused("Rgba64Bitfields", BmpRefusal::bitCount, with(p64, [](BmpSpec &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
 }
 
-void rle24Cases(std::vector<ReaderCase> &t)
+void rle24Cases(std::vector<ReaderVerdict> &t)
 {
     // The value the reader uses inside for OS/2's RLE24 is no compression a
     // Windows header can state.
@@ -330,7 +329,7 @@ void rle24Cases(std::vector<ReaderCase> &t)
 
 // Indices past the file's own palette: black, whatever the caller's
 // palette held (the table loads with one full of another colour).
-void shortPaletteCases(std::vector<ReaderCase> &t)
+void shortPaletteCases(std::vector<ReaderVerdict> &t)
 {
     const Indices idx = {0, 1, 2, 7, 255, 1};
     const std::vector<Rgb> two = {pal[2], pal[3]};
@@ -354,14 +353,55 @@ void shortPaletteCases(std::vector<ReaderCase> &t)
                       }), 3, 2, shown({pal[5]}, {0, 1, 1, 1, 0, 1})));
 }
 
-std::vector<ReaderCase> cases()
+const std::vector<Rgb> rgb = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {17, 99, 201}, {250, 250, 250}, {3, 6, 9}};
+
+// rgb as a 3x2 picture at 24 and 32 bits, and two palette pictures at 4 and 1 bits.
+BmpSpec picture24()
 {
-    std::vector<ReaderCase> t;
+    BmpSpec p24;
+    p24.width = 3;
+    p24.height = 2;
+    p24.data = rows24(3, 2, rgb);
+    return p24;
+}
+BmpSpec picture32()
+{
+    BmpSpec p32 = picture24();
+    p32.bitCount = 32;
+    p32.data.clear();
+    for (int y = 1; y >= 0; --y)
+        for (int x = 0; x < 3; ++x) {
+            const Rgb &c = rgb[static_cast<size_t>(y * 3 + x)];
+            p32.data.insert(p32.data.end(), {c.b, c.g, c.r, 0});
+        }
+    return p32;
+}
+BmpSpec picture4()
+{
+    BmpSpec p4;
+    p4.width = 3;
+    p4.height = 2;
+    p4.bitCount = 4;
+    p4.palette = pal;
+    p4.data = {0x45, 0x60, 0, 0, 0x12, 0x30, 0, 0};  // bottom row 4 5 6, top row 1 2 3
+    return p4;
+}
+BmpSpec picture1()
+{
+    BmpSpec p1 = picture4();
+    p1.bitCount = 1;
+    p1.width = 9;
+    p1.palette = {{0, 0, 0}, {255, 255, 255}};
+    p1.data = {0xA5, 0x80, 0, 0, 0x0F, 0x00, 0, 0};
+    return p1;
+}
+
+// Header variants of one 8-bit picture: all must show the same pixels.
+void headerRows(std::vector<ReaderVerdict> &t)
+{
     const Indices idx = testIndices(5, 3, 4);
     const std::vector<Rgb> idxShown = shown(pal, idx);
     const BmpSpec p8 = paletted(5, 3, idx);
-
-    // Header variants of one 8-bit picture: all must show the same pixels.
     t.push_back(loads("Windows40", makeBmp(p8), 5, 3, idxShown));
     for (std::uint32_t size : {52u, 56u, 108u, 124u})
         t.push_back(loads("Windows" + std::to_string(size), with(p8, [&](BmpSpec &s) { s.headerSize = size; }), 5, 3, idxShown));
@@ -380,37 +420,29 @@ std::vector<ReaderCase> cases()
     t.push_back(loads("ShortDataIsPaddedWithIndexZero", with(p8, [](BmpSpec &s) { s.data.resize(8); }), 5, 3,
                       shown(pal, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, idx[10], idx[11], idx[12], idx[13], idx[14]})));
     shortPaletteCases(t);
+}
 
-    // Other depths.
-    const std::vector<Rgb> rgb = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {17, 99, 201}, {250, 250, 250}, {3, 6, 9}};
-    std::vector<Rgb> rgbShown;
-    for (const Rgb &c : rgb)
-        rgbShown.push_back(through16(c));
-    BmpSpec p24;
-    p24.width = 3;
-    p24.height = 2;
-    p24.data = rows24(3, 2, rgb);
+// 24 and 32 bits.
+void depthRows(std::vector<ReaderVerdict> &t)
+{
+    const std::vector<Rgb> rgbShown = through16Each(rgb);
+    const BmpSpec p24 = picture24(), p32 = picture32();
     t.push_back(loads("Rgb24", makeBmp(p24), 3, 2, rgbShown));
     t.push_back(loads("Rgb24V5", with(p24, [](BmpSpec &s) { s.headerSize = 124; }), 3, 2, rgbShown));
     t.push_back(loads("TopDown24", with(p24, [](BmpSpec &s) { s.height = -2; s.data = flipRows(s.data, 2); }), 3, 2, rgbShown));
     t.push_back(loads("Rgb24WithPalette", with(p24, [](BmpSpec &s) { s.palette = pal; }), 3, 2, rgbShown));
 
-    BmpSpec p32 = p24;
-    p32.bitCount = 32;
-    p32.data.clear();
-    for (int y = 1; y >= 0; --y)
-        for (int x = 0; x < 3; ++x) {
-            const Rgb &c = rgb[static_cast<size_t>(y * 3 + x)];
-            p32.data.insert(p32.data.end(), {c.b, c.g, c.r, 0});
-        }
     t.push_back(loads("Rgb32", makeBmp(p32), 3, 2, rgbShown));
     t.push_back(loads("Bitfields32V4", with(p32, [](BmpSpec &s) {
                           s.headerSize = 108;
                           s.compression = 3;
                           s.masks = {0xFF0000, 0xFF00, 0xFF};
                       }), 3, 2, rgbShown));
+}
 
-    // 16 bits: 5-5-5 plain, 5-6-5 and 5-5-5 as bit fields.
+// 16 bits: 5-5-5 plain, 5-6-5 and 5-5-5 as bit fields.
+void sixteenBitRows(std::vector<ReaderVerdict> &t)
+{
     const std::vector<unsigned> r5 = {31, 0, 10, 3}, g5 = {0, 31, 20, 7}, b5 = {5, 9, 31, 0};
     BmpSpec p16;
     p16.width = 2;
@@ -449,27 +481,22 @@ std::vector<ReaderCase> cases()
                           s.height = -2;
                           s.data = flipRows(d565, 2);
                       }), 2, 2, shown565));
-    bitFieldCases(t);
-    twoBitCases(t);
-    sixtyFourBitCases(t);
-    rle24Cases(t);
+}
 
-    BmpSpec p4;
-    p4.width = 3;
-    p4.height = 2;
-    p4.bitCount = 4;
-    p4.palette = pal;
-    p4.data = {0x45, 0x60, 0, 0, 0x12, 0x30, 0, 0};  // bottom row 4 5 6, top row 1 2 3
+// 4 and 1-bit palette pictures.
+void fewBitRows(std::vector<ReaderVerdict> &t)
+{
+    const BmpSpec p4 = picture4(), p1 = picture1();
     t.push_back(loads("Pal4", makeBmp(p4), 3, 2, shown(pal, {1, 2, 3, 4, 5, 6})));
-    BmpSpec p1 = p4;
-    p1.bitCount = 1;
-    p1.width = 9;
-    p1.palette = {{0, 0, 0}, {255, 255, 255}};
-    p1.data = {0xA5, 0x80, 0, 0, 0x0F, 0x00, 0, 0};
     t.push_back(loads("Pal1", makeBmp(p1), 9, 2,
                       shown(p1.palette, {0, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1})));
+}
 
-    // RLE, clean and damaged. Streams run bottom row first.
+// RLE, clean and damaged, and at the picture's edges. Streams run bottom row first.
+void rleRows(std::vector<ReaderVerdict> &t)
+{
+    const Indices idx = testIndices(5, 3, 4);
+    const std::vector<Rgb> idxShown = shown(pal, idx);
     t.push_back(loads("Rle8", makeBmp(rle(5, 3, rle8(5, 3, idx))), 5, 3, idxShown));
     t.push_back(loads("Rle8AbsoluteAndDelta", makeBmp(rle(4, 3, {0, 3, 1, 2, 3, 0, 0, 2, 0, 1, 1, 4, 0, 0, 4, 5, 0, 1})), 4, 3,
                       shown(pal, {5, 5, 5, 5, 0, 0, 0, 4, 1, 2, 3, 0})));
@@ -496,7 +523,44 @@ std::vector<ReaderCase> cases()
                       3, 2, shown(pal, {3, 4, 5, 1, 2, 1})));
     t.push_back(refused("Rle8TopDown", BmpRefusal::topDownRle, with(rle(5, 3, rle8(5, 3, idx)), [](BmpSpec &s) { s.height = -3; })));
 
-    // Headers that cannot describe a picture.
+    // RLE at the picture's edges. A delta to row h is outside the picture
+    // (the library would write through the row before the first), while a
+    // delta to column w is only the row's end. Pixels after the last end of
+    // line, with no end of bitmap, are outside too, also where the stream
+    // must be rewritten (the overlong first run forces that).
+    t.push_back(loads("Rle8DeltaToLastRowEdgeEndsThePicture", makeBmp(rle(4, 2, {0, 2, 0, 2, 4, 5, 0, 1})), 4, 2,
+                      shown(pal, {0, 0, 0, 0, 0, 0, 0, 0})));
+    t.push_back(loads("Rle8DeltaFromARunToLastRowEdge", makeBmp(rle(4, 2, {2, 1, 0, 2, 0, 2, 2, 5, 0, 1})), 4, 2,
+                      shown(pal, {0, 0, 0, 0, 1, 1, 0, 0})));
+    t.push_back(loads("Rle4DeltaToLastRowEdgeEndsThePicture", makeBmp(rle(4, 2, {2, 0x11, 0, 2, 0, 2, 2, 0x55, 0, 1}, 2)), 4, 2,
+                      shown(pal, {0, 0, 0, 0, 1, 1, 0, 0})));
+    t.push_back(loads("Rle8DeltaToRowEndThenNextRow", makeBmp(rle(4, 2, {2, 1, 0, 2, 2, 0, 0, 0, 4, 3, 0, 1})), 4, 2,
+                      shown(pal, {3, 3, 3, 3, 1, 1, 0, 0})));
+    t.push_back(loads("Rle8DeltaToRowEndOfLastRow", makeBmp(rle(4, 2, {0, 0, 1, 2, 0, 2, 3, 0, 0, 1})), 4, 2,
+                      shown(pal, {2, 0, 0, 0, 0, 0, 0, 0})));
+    t.push_back(loads("Rle8DeltaOnePastRowEndDropsTheRest", makeBmp(rle(4, 2, {2, 1, 0, 2, 3, 0, 1, 6, 0, 0, 4, 3, 0, 1})), 4, 2,
+                      shown(pal, {3, 3, 3, 3, 1, 1, 0, 0})));
+    // Two past it, the library would end the row itself and take the
+    // stream's end of line for the next row's.
+    t.push_back(loads("Rle8DeltaTwoPastRowEndThenEndOfLine", makeBmp(rle(4, 3, {2, 1, 0, 2, 4, 0, 0, 0, 4, 3, 0, 0, 4, 2, 0, 1})), 4, 3,
+                      shown(pal, {2, 2, 2, 2, 3, 3, 3, 3, 1, 1, 0, 0})));
+    t.push_back(loads("Rle8RewrittenWithPixelsAfterTheLastRow", makeBmp(rle(4, 2, {8, 1, 0, 0, 4, 2, 0, 0, 200, 3, 0, 1})), 4, 2,
+                      shown(pal, {2, 2, 2, 2, 1, 1, 1, 1})));
+    t.push_back(loads("Rle4RewrittenWithPixelsAfterTheLastRow", makeBmp(rle(4, 2, {8, 0x11, 0, 0, 4, 0x22, 0, 0, 200, 0x33, 0, 1}, 2)), 4, 2,
+                      shown(pal, {2, 2, 2, 2, 1, 1, 1, 1})));
+    // Eight pixels wide, so that a row written past the end would pass the
+    // few spare bytes the copy has room for.
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    t.push_back(loads("Rle24WithPixelsAfterTheLastRow", makeBmp(rle24(8, 1, cat({{8}, bgr({red}), {0, 0}, {200}, bgr({blue}), {0, 1}}))), 8, 1,
+                      std::vector<Rgb>(8, through16(red))));
+}
+
+// Headers that cannot describe a picture, and what one picture may cost.
+void refusedRows(std::vector<ReaderVerdict> &t)
+{
+    const BmpSpec p24 = picture24(), p32 = picture32(), p1 = picture1();
+    const Indices idx = testIndices(5, 3, 4);
+    const BmpSpec p8 = paletted(5, 3, idx);
     t.push_back(refused("NotBM", BmpRefusal::notBmp, with(p8, [](BmpSpec &) {})));
     t.back().file[0] = 'X';
     t.push_back(refused("TooShort", BmpRefusal::notBmp, Bytes{'B', 'M', 0, 0}));
@@ -541,46 +605,25 @@ std::vector<ReaderCase> cases()
     std::vector<Rgb> onlyFirstByte(6);
     onlyFirstByte[3] = through16({0, 0, rgb[3].b});  // the bottom row comes first: its first blue
     t.push_back(loads("OnePixelDataByteIsEnough", with(p24, [](BmpSpec &s) { s.data.resize(1); }), 3, 2, onlyFirstByte));
+}
 
-    // RLE at the picture's edges. A delta to row h is outside the picture
-    // (the library would write through the row before the first), while a
-    // delta to column w is only the row's end. Pixels after the last end of
-    // line, with no end of bitmap, are outside too, also where the stream
-    // must be rewritten (the overlong first run forces that).
-    t.push_back(loads("Rle8DeltaToLastRowEdgeEndsThePicture", makeBmp(rle(4, 2, {0, 2, 0, 2, 4, 5, 0, 1})), 4, 2,
-                      shown(pal, {0, 0, 0, 0, 0, 0, 0, 0})));
-    t.push_back(loads("Rle8DeltaFromARunToLastRowEdge", makeBmp(rle(4, 2, {2, 1, 0, 2, 0, 2, 2, 5, 0, 1})), 4, 2,
-                      shown(pal, {0, 0, 0, 0, 1, 1, 0, 0})));
-    t.push_back(loads("Rle4DeltaToLastRowEdgeEndsThePicture", makeBmp(rle(4, 2, {2, 0x11, 0, 2, 0, 2, 2, 0x55, 0, 1}, 2)), 4, 2,
-                      shown(pal, {0, 0, 0, 0, 1, 1, 0, 0})));
-    t.push_back(loads("Rle8DeltaToRowEndThenNextRow", makeBmp(rle(4, 2, {2, 1, 0, 2, 2, 0, 0, 0, 4, 3, 0, 1})), 4, 2,
-                      shown(pal, {3, 3, 3, 3, 1, 1, 0, 0})));
-    t.push_back(loads("Rle8DeltaToRowEndOfLastRow", makeBmp(rle(4, 2, {0, 0, 1, 2, 0, 2, 3, 0, 0, 1})), 4, 2,
-                      shown(pal, {2, 0, 0, 0, 0, 0, 0, 0})));
-    t.push_back(loads("Rle8DeltaOnePastRowEndDropsTheRest", makeBmp(rle(4, 2, {2, 1, 0, 2, 3, 0, 1, 6, 0, 0, 4, 3, 0, 1})), 4, 2,
-                      shown(pal, {3, 3, 3, 3, 1, 1, 0, 0})));
-    // Two past it, the library would end the row itself and take the
-    // stream's end of line for the next row's.
-    t.push_back(loads("Rle8DeltaTwoPastRowEndThenEndOfLine", makeBmp(rle(4, 3, {2, 1, 0, 2, 4, 0, 0, 0, 4, 3, 0, 0, 4, 2, 0, 1})), 4, 3,
-                      shown(pal, {2, 2, 2, 2, 3, 3, 3, 3, 1, 1, 0, 0})));
-    t.push_back(loads("Rle8RewrittenWithPixelsAfterTheLastRow", makeBmp(rle(4, 2, {8, 1, 0, 0, 4, 2, 0, 0, 200, 3, 0, 1})), 4, 2,
-                      shown(pal, {2, 2, 2, 2, 1, 1, 1, 1})));
-    t.push_back(loads("Rle4RewrittenWithPixelsAfterTheLastRow", makeBmp(rle(4, 2, {8, 0x11, 0, 0, 4, 0x22, 0, 0, 200, 0x33, 0, 1}, 2)), 4, 2,
-                      shown(pal, {2, 2, 2, 2, 1, 1, 1, 1})));
-    // Eight pixels wide, so that a row written past the end would pass the
-    // few spare bytes the copy has room for.
-    const Rgb red{255, 0, 0}, blue{0, 0, 255};
-    t.push_back(loads("Rle24WithPixelsAfterTheLastRow", makeBmp(rle24(8, 1, cat({{8}, bgr({red}), {0, 0}, {200}, bgr({blue}), {0, 1}}))), 8, 1,
-                      std::vector<Rgb>(8, through16(red))));
+std::vector<ReaderVerdict> cases()
+{
+    std::vector<ReaderVerdict> t;
+    headerRows(t);
+    depthRows(t);
+    sixteenBitRows(t);
+    bitFieldCases(t);
+    twoBitCases(t);
+    sixtyFourBitCases(t);
+    rle24Cases(t);
+    fewBitRows(t);
+    rleRows(t);
+    refusedRows(t);
     return t;
 }
 
-class BmpReader : public ::testing::TestWithParam<ReaderCase> {};
-
-TEST_P(BmpReader, GivesTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(GetParam())); }
-
-INSTANTIATE_TEST_SUITE_P(Files, BmpReader, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<ReaderCase> &info) { return info.param.name; });
+READER_TABLE(BmpReader, GivesTheVerdictOfTheTable, cases());
 
 TEST(BmpReaderRouting, ExtensionIsMatchedWithoutRegardToCase)
 {
@@ -590,7 +633,8 @@ TEST(BmpReaderRouting, ExtensionIsMatchedWithoutRegardToCase)
 }
 
 // A file larger than any picture within the limits needs is refused before
-// it is read (the tail here is a hole, so the test costs no disk).
+// it is read, whatever its format (the tail here is a hole, so the test
+// costs no disk): the one home of that limit's in-process case.
 TEST(BmpReaderLimits, FileOverTheSizeLimitIsRefused)
 {
     TempDir dir;

@@ -129,17 +129,11 @@ std::optional<Frames> framesThroughTool(const Bytes &file)
     const bool taken = takePictures(*pictures, palette, [&](BITMAP *b) {
         if (!b)
             return false;
-        got.width = b->w;
-        got.height = b->h;
-        std::vector<Rgb> pixels;
-        for (int y = 0; y < b->h; ++y)
-            for (int x = 0; x < b->w; ++x) {
-                const int c = getpixel(b, x, y);
-                pixels.push_back({static_cast<std::uint8_t>(getr16(c)), static_cast<std::uint8_t>(getg16(c)),
-                                  static_cast<std::uint8_t>(getb16(c))});
-            }
-        got.frames.push_back(pixels);
+        const Loaded frame = loadedFrom(b);
         releasePicture(b);
+        got.width = frame.width;
+        got.height = frame.height;
+        got.frames.push_back(frame.pixels);
         return true;
     });
     const std::size_t count = pictureCount(*pictures);
@@ -352,6 +346,31 @@ void compositionRows(std::vector<GifRow> &t)
             "BackgroundAndTransparencyInColours",
             screen(2, 1, {shown(image(0, 0, 2, 1, "rg"), 10, 1), transparentOwn, shown(image(1, 0, 1, 1, "r"), 10, 1)}),
             2, 1, {"rg", "bg", ".r"}));
+    }
+    // Rows wider than 64 pixels that start anywhere in a word of clear bits:
+    // a 150 x 3 screen; frame 1 red with every 7th pixel transparent; its
+    // middle row from column 5 to 74 cleared after it; frame 2 green at
+    // column 100 of the bottom row.
+    {
+        std::string red, row1, cut;
+        for (int x = 0; x < 150; ++x) {
+            red += "r";
+            row1 += x % 7 == 3 ? '.' : 'r';
+            cut += x >= 5 && x < 75 ? '.' : (x % 7 == 3 ? '.' : 'r');
+        }
+        std::string indices = red;
+        for (int x = 3; x < 150; x += 7)
+            indices[size_t(x)] = 'w';
+        std::string bottom2 = row1;
+        bottom2[100] = 'g';
+        GifSpec g =
+            screen(150, 3,
+                   {shown(image(0, 0, 150, 3, indices + "|" + indices + "|" + indices), 10, 1, 3),
+                    shown(image(5, 1, 70, 1, std::string(70, 'b')), 10, 2), shown(image(100, 2, 1, 1, "g"), 10, 1)});
+        t.push_back(loads("WideRowsOverClearBits", g, 150, 3,
+                          {row1 + "|" + row1 + "|" + row1,
+                           row1 + "|" + row1.substr(0, 5) + std::string(70, 'b') + row1.substr(75) + "|" + row1,
+                           row1 + "|" + cut + "|" + bottom2}));
     }
     t.push_back(loads("BackgroundClearsOnlyTheImagesRectangle",
                       screen(3, 2,
@@ -640,7 +659,7 @@ TEST(GifInASequence, IsNotAFrame)
     writeFile(dir / "walk1.gif", walkCycle());
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(printedThenPaused(r.out, nl(intro + numberPrompt + notFound("walk01.bmp") + completed)));
+    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notFound("walk01.bmp") + completed));
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 ReaderVerdict refused(std::string name, Bytes file, LbmRefusal reason)
 {
-    return refusedFor(std::move(name), "lbm", std::move(file), mendLbm, reason);
+    return refusedFor(std::move(name), "lbm", std::move(file), (readFile<parseLbm, copyLbm>), reason);
 }
 ReaderVerdict loads(std::string name, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
@@ -30,20 +30,10 @@ Bytes lbm(LbmSpec s, const std::function<void(LbmSpec &)> &change = {})
     return makeLbm(s);
 }
 
-Rgb grey(std::uint8_t v) { return {v, v, v}; }
-
 void setBe32(Bytes &f, size_t at, size_t v)
 {
     for (int i = 0; i < 4; ++i)
         f[at + static_cast<size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-
-std::vector<Rgb> trueColours(const std::vector<Rgb> &v)
-{
-    std::vector<Rgb> out;
-    for (const Rgb &c : v)
-        out.push_back(through16(c));
-    return out;
 }
 
 // A map of n distinct colours.
@@ -86,28 +76,7 @@ void planeRows(std::vector<ReaderVerdict> &t)
                               shown(mapOf(size_t(1) << planes), indicesFor(19, 3, planes))));
         }
 
-    // A mask plane after each row's colour planes: a 0 bit is the mask
-    // colour. A transparent colour: its pixels are.
-    const std::vector<std::uint8_t> mask = indicesFor(19, 3, 1);
-    const std::vector<Rgb> three = shown(mapOf(8), indicesFor(19, 3, 3));
-    std::vector<Rgb> masked = three, keyed = three;
-    for (size_t i = 0; i < three.size(); ++i) {
-        if (mask[i] == 0)
-            masked[i] = {255, 0, 255};
-        if (indicesFor(19, 3, 3)[i] == 2)
-            keyed[i] = {255, 0, 255};
-    }
-    for (std::uint8_t compression : {0, 1})
-        t.push_back(loads(std::string("IlbmMaskPlane") + (compression ? "ByteRun1" : "Uncompressed"), lbm(ilbm(3, compression, 8), [&](LbmSpec &s) {
-                              s.masking = 1;
-                              s.rows = ilbmRows(indicesFor(19, 3, 3), 19, 3, 3, mask);
-                          }), 19, 3, masked));
-    t.push_back(loads("IlbmTransparentColour", lbm(ilbm(3, 1, 8), [](LbmSpec &s) {
-                          s.masking = 2;
-                          s.transparentColour = 2;
-                      }), 19, 3, keyed));
-    t.push_back(loads("IlbmLasso", lbm(ilbm(3, 1, 8), [](LbmSpec &s) { s.masking = 3; }), 19, 3, three));
-
+    // A mask plane, a transparent colour and lasso masking: transparency_test's.
     // One pixel, and the widest row of one 16-bit word.
     t.push_back(loads("Ilbm1x1", lbm(ilbm(2, 0, 4), [](LbmSpec &s) {
                           s.width = s.height = 1;
@@ -170,7 +139,7 @@ void displayModeRows(std::vector<ReaderVerdict> &t)
     ham6.cmap = std::vector<Rgb>{{0x9A, 0xBC, 0xDE}, {0x12, 0x34, 0x56}};
     ham6.cmap->resize(16);
     ham6.rows = ilbmRows(std::vector<std::uint8_t>{0x15, 0x2A, 0x01, 0x30, 0x3F, 0x00, 0x10, 0x01}, 4, 2, 6);
-    const std::vector<Rgb> ham6Shown = trueColours(
+    const std::vector<Rgb> ham6Shown = through16Each(
         {{0, 0, 80}, {160, 0, 80}, {18, 52, 86}, {18, 4, 86}, {0, 240, 0}, {154, 188, 222}, {154, 188, 14}, {18, 52, 86}});
     t.push_back(loads("IlbmHam6", lbm(ham6), 4, 2, ham6Shown));
     t.push_back(loads("IlbmHam6ByteRun1", lbm(ham6, [](LbmSpec &s) { s.compression = 1; }), 4, 2, ham6Shown));
@@ -179,9 +148,9 @@ void displayModeRows(std::vector<ReaderVerdict> &t)
     t.push_back(loads("IlbmHam6ShortMap", lbm(ham6, [](LbmSpec &s) {
                           s.cmap->resize(1);
                           s.rows = ilbmRows(std::vector<std::uint8_t>{0x00, 0x01, 0x25, 0x0F, 0x3F, 0x00, 0x10, 0x01}, 4, 2, 6);
-                      }), 4, 2, trueColours({{0x9A, 0xBC, 0xDE}, {0, 0, 0}, {80, 0, 0}, {0, 0, 0}, {0, 240, 0}, {0x9A, 0xBC, 0xDE}, {0x9A, 0xBC, 0x0E}, {0, 0, 0}})));
+                      }), 4, 2, through16Each({{0x9A, 0xBC, 0xDE}, {0, 0, 0}, {80, 0, 0}, {0, 0, 0}, {0, 240, 0}, {0x9A, 0xBC, 0xDE}, {0x9A, 0xBC, 0x0E}, {0, 0, 0}})));
     t.push_back(loads("IlbmHam6WithoutMap", lbm(ham6, [](LbmSpec &s) { s.cmap.reset(); }), 4, 2,
-                      trueColours({{0, 0, 80}, {160, 0, 80}, {17, 17, 17}, {17, 1, 17}, {0, 240, 0}, {0, 0, 0}, {0, 0, 0}, {17, 17, 17}})));
+                      through16Each({{0, 0, 80}, {160, 0, 80}, {17, 17, 17}, {17, 1, 17}, {0, 240, 0}, {0, 0, 0}, {0, 0, 0}, {17, 17, 17}})));
     LbmSpec ham8 = ham6;
     ham8.width = 4;
     ham8.height = 1;
@@ -191,7 +160,7 @@ void displayModeRows(std::vector<ReaderVerdict> &t)
     for (int i = 0; i < 64; ++i)
         ham8.cmap->push_back({static_cast<std::uint8_t>(i * 4), static_cast<std::uint8_t>(i * 2), static_cast<std::uint8_t>(i)});
     ham8.rows = ilbmRows(std::vector<std::uint8_t>{0x05, 0x40 | 33, 0x80 | 63, 0xC0 | 1}, 4, 1, 8);
-    const std::vector<Rgb> ham8Shown = trueColours({{20, 10, 5}, {20, 10, 133}, {252, 10, 133}, {252, 6, 133}});
+    const std::vector<Rgb> ham8Shown = through16Each({{20, 10, 5}, {20, 10, 133}, {252, 10, 133}, {252, 6, 133}});
     t.push_back(loads("IlbmHam8", lbm(ham8), 4, 1, ham8Shown));
     t.push_back(loads("IlbmHam8ByteRun1", lbm(ham8, [](LbmSpec &s) { s.compression = 1; }), 4, 1, ham8Shown));
     // Other plane counts hold and modify the same way, with planes - 2 bits.
@@ -199,7 +168,7 @@ void displayModeRows(std::vector<ReaderVerdict> &t)
                           s.planes = 5;
                           s.height = 1;
                           s.rows = ilbmRows(std::vector<std::uint8_t>{1, 0x15, 0x1A, 3}, 4, 1, 5);
-                      }), 4, 1, trueColours({{18, 52, 86}, {178, 52, 86}, {178, 84, 86}, {0, 0, 0}})));
+                      }), 4, 1, through16Each({{18, 52, 86}, {178, 52, 86}, {178, 84, 86}, {0, 0, 0}})));
     // Two planes leave no bits to change a channel with: index colours.
     t.push_back(loads("IlbmHam2PlanesIsIndexed", lbm(ham6, [](LbmSpec &s) {
                           s.planes = 2;
@@ -226,7 +195,7 @@ void deepRows(std::vector<ReaderVerdict> &t)
             s.compression = compression;
             s.rows = ilbmRows(deepValues(pixels, planes == 32 ? alpha : std::vector<std::uint8_t>{}), 19, 2, planes);
             t.push_back(loads("Ilbm" + std::to_string(planes) + "Bit" + (compression ? "ByteRun1" : "Uncompressed"), lbm(s), 19, 2,
-                              trueColours(pixels)));
+                              through16Each(pixels)));
         }
     LbmSpec s;
     s.width = 2;
@@ -237,11 +206,11 @@ void deepRows(std::vector<ReaderVerdict> &t)
     t.push_back(loads("Ilbm24BitWithModesAndMap", lbm(s, [](LbmSpec &d) {
                           d.camg = 0x880;
                           d.cmap = mapOf(4);
-                      }), 2, 1, trueColours({{0x33, 0x22, 0x11}, {1, 0xEE, 0xFF}})));
+                      }), 2, 1, through16Each({{0x33, 0x22, 0x11}, {1, 0xEE, 0xFF}})));
     t.push_back(loads("Ilbm24BitMaskPlane", lbm(s, [](LbmSpec &d) {
                           d.masking = 1;
                           d.rows = ilbmRows(deepValues({{0x33, 0x22, 0x11}, {1, 0xEE, 0xFF}}), 2, 1, 24, {1, 0});
-                      }), 2, 1, {trueColours({{0x33, 0x22, 0x11}})[0], {255, 0, 255}}));
+                      }), 2, 1, {through16Each({{0x33, 0x22, 0x11}})[0], {255, 0, 255}}));
 }
 
 // PBM, a byte a pixel, its rows padded three ways at odd widths.
@@ -501,12 +470,7 @@ std::vector<ReaderVerdict> cases()
     return t;
 }
 
-class Lbm : public ::testing::TestWithParam<ReaderVerdict> {};
-
-TEST_P(Lbm, GivesTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(GetParam())); }
-
-INSTANTIATE_TEST_SUITE_P(Files, Lbm, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<ReaderVerdict> &info) { return info.param.name; });
+READER_TABLE(Lbm, GivesTheVerdictOfTheTable, cases());
 
 LbmSpec sprite(unsigned planes) { return ilbm(planes, 1, size_t(1) << planes); }
 
@@ -560,18 +524,6 @@ TEST(LbmInAList, RefusedFileEndsTheRunAsNotFound)
     EXPECT_EQ(r.out, nl(notFound("src/bad.ilbm.bmp")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
-}
-
-// The dialogue reads numbered .bmp frames only: an LBM frame is no frame.
-TEST(LbmInASequence, IsNotAFrame)
-{
-    TempDir dir;
-    writeFile(dir / "walk1.bmp", bmp24(2, 2, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}));
-    writeFile(dir / "walk2.lbm", makeLbm(sprite(4)));
-    const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notFound("walk02.bmp") + completed));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "in_process.h"
 #include "other_fixture.h"
+#include "png_fixture.h"
 #include "pcx_reader.h"
 #include "tga_reader.h"
 #include "texts.h"
@@ -13,17 +14,16 @@
 
 namespace {
 
-using FormatCase = ReaderVerdict;
 
-FormatCase refusedPcx(std::string name, PcxRefusal reason, Bytes file)
+ReaderVerdict refusedPcx(std::string name, PcxRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "pcx", std::move(file), mendPcx, reason);
+    return refusedFor(std::move(name), "pcx", std::move(file), (readFile<parsePcx, copyPcx>), reason);
 }
-FormatCase refusedTga(std::string name, TgaRefusal reason, Bytes file)
+ReaderVerdict refusedTga(std::string name, TgaRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "tga", std::move(file), mendTga, reason);
+    return refusedFor(std::move(name), "tga", std::move(file), (readFile<parseTga, copyTga>), reason);
 }
-FormatCase loads(std::string name, std::string ext, Bytes file, int w, int h, std::vector<Rgb> pixels)
+ReaderVerdict loads(std::string name, std::string ext, Bytes file, int w, int h, std::vector<Rgb> pixels)
 {
     return loadedAs(std::move(name), std::move(ext), std::move(file), w, h, std::move(pixels));
 }
@@ -36,16 +36,6 @@ Bytes tga(TgaSpec s, const std::function<void(TgaSpec &)> &change = {})
 }
 
 const std::vector<Rgb> pic = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {17, 99, 201}, {250, 250, 250}, {3, 6, 9}};
-
-std::vector<Rgb> through16All(const std::vector<Rgb> &v)
-{
-    std::vector<Rgb> out;
-    for (const Rgb &c : v)
-        out.push_back(through16(c));
-    return out;
-}
-
-Rgb grey(std::uint8_t v) { return {v, v, v}; }
 
 // Rows of a 24-bit TGA stored right to left: each stored row reversed.
 Bytes mirroredRows(const Bytes &data, int width, int height, int size)
@@ -62,7 +52,7 @@ Bytes mirroredRows(const Bytes &data, int width, int height, int size)
 // The layouts that other writers save and the library has no case for:
 // 1-bit grey, grey with alpha, grey colour maps, maps that start past
 // index 0, rows stored right to left.
-void tgaLayoutCases(std::vector<FormatCase> &t, const TgaSpec &rgb, const TgaSpec &mapped)
+void tgaLayoutCases(std::vector<ReaderVerdict> &t, const TgaSpec &rgb, const TgaSpec &mapped)
 {
     const std::vector<Rgb> pal = testPalette();
     // Black and white, a bit per pixel in rows of whole bytes, most
@@ -152,7 +142,7 @@ void tgaLayoutCases(std::vector<FormatCase> &t, const TgaSpec &rgb, const TgaSpe
                       }), 4, 2, shown({pal[0], pal[1]}, {255, 1, 0, 7, 0, 1, 2, 200})));
 
     // Rows stored right to left (origin at the right), bottom-up or top-down.
-    const std::vector<Rgb> picShown = through16All(pic);
+    const std::vector<Rgb> picShown = through16Each(pic);
     t.push_back(loads("Tga24RightToLeft", "tga", tga(rgb, [](TgaSpec &s) {
                           s.descriptor = 0x10;
                           s.data = mirroredRows(s.data, 3, 2, 3);
@@ -203,12 +193,42 @@ std::vector<Bytes> indexLines(const std::vector<std::uint8_t> &indices, int widt
     return lines;
 }
 
-void pcxLayoutCases(std::vector<FormatCase> &t)
+// A one-pixel PBM with no map, grey 0x80. Its FORM length counts the
+// FORM's own header, as some writers' do.
+Bytes onePixelPbm()
 {
-    const std::vector<Rgb> pal = testPalette();
-    const std::vector<Rgb> picShown = through16All(pic);
+    return {'F', 'O', 'R', 'M', 0, 0, 0, 0x2E, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
+            0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 1,
+            'B', 'O', 'D', 'Y', 0, 0, 0, 2, 0x80, 0};
+}
 
-    // Uncompressed: a byte of 0xC0 or more is a pixel, not a run.
+// pic in three uncompressed planes.
+PcxSpec pcxRaw24()
+{
+    PcxSpec raw24;
+    raw24.width = 3;
+    raw24.height = 2;
+    raw24.planes = 3;
+    raw24.encoding = 0;
+    raw24.bytesPerLine = 3;
+    raw24.lines = planeLines(pic, 3);
+    return raw24;
+}
+
+// 256 distinct colours.
+std::vector<Rgb> widePalette()
+{
+    std::vector<Rgb> wide(256);
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)};
+    return wide;
+}
+
+// Uncompressed 8 and 24-bit rows (four planes, with alpha, are transparency_test's).
+void pcxUncompressedRows(std::vector<ReaderVerdict> &t)
+{
+    const std::vector<Rgb> picShown = through16Each(pic);
+    // A byte of 0xC0 or more is a pixel, not a run.
     PcxSpec one;
     one.width = 1;
     one.height = 1;
@@ -218,17 +238,9 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
     one.lines = {{51}, {102}, {204}};
     one.trailer = {12};
     t.push_back(loads("Pcx24Uncompressed1x1", "pcx", makePcx(one), 1, 1, {through16({51, 102, 204})}));
-    PcxSpec raw24;
-    raw24.width = 3;
-    raw24.height = 2;
-    raw24.planes = 3;
-    raw24.encoding = 0;
-    raw24.bytesPerLine = 3;
-    raw24.lines = planeLines(pic, 3);
+    const PcxSpec raw24 = pcxRaw24();
     t.push_back(loads("Pcx24Uncompressed", "pcx", makePcx(raw24), 3, 2, picShown));
-    std::vector<Rgb> wide(256);
-    for (size_t i = 0; i < wide.size(); ++i)
-        wide[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)};
+    const std::vector<Rgb> wide = widePalette();
     const std::vector<std::uint8_t> high = {0xC0, 0xFF, 0xC1, 0xC1, 3, 0xFE, 0x3F, 0xC0, 0xC0, 0};
     PcxSpec raw8;
     raw8.width = 5;
@@ -237,17 +249,12 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
     raw8.lines = {Bytes(high.begin(), high.begin() + 5), Bytes(high.begin() + 5, high.end())};
     raw8.trailer = pcxPalette(wide);
     t.push_back(loads("Pcx8Uncompressed", "pcx", makePcx(raw8), 5, 2, shown(wide, high)));
+}
 
-    // Four planes: red, green, blue and alpha, which below 128 gives the mask colour.
-    PcxSpec rgba = raw24;
-    rgba.planes = 4;
-    rgba.lines = planeLines(pic, 3, {0, 128, 255, 255, 7, 0});
-    const Rgb mask = {255, 0, 255};
-    const std::vector<Rgb> rgbaShown = {mask, picShown[1], picShown[2], picShown[3], mask, mask};
-    t.push_back(loads("Pcx32Uncompressed", "pcx", makePcx(rgba), 3, 2, rgbaShown));
-    t.push_back(loads("Pcx32", "pcx", makePcx([&] { PcxSpec s = rgba; s.encoding = 1; s.bytesPerLine = -1; return s; }()), 3, 2,
-                      rgbaShown));
-
+// 1, 2 and 4-bit pixels in one plane or more, and the colours their headers give.
+void pcxFewBitRows(std::vector<ReaderVerdict> &t)
+{
+    const std::vector<Rgb> pal = testPalette();
     // 1 bit in one plane: black and white, unless the header's first two
     // entries give colours of their own.
     const std::vector<std::uint8_t> bw = {1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 1};
@@ -324,7 +331,14 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
         s.bytesPerLine = 8;
         t.push_back(refusedPcx("Pcx" + std::to_string(bits) + "Bits" + std::to_string(planes) + "Planes", PcxRefusal::layout, makePcx(s)));
     }
+}
 
+// How the rows are stored: cut short, unpadded at the end, runs across rows and planes.
+void pcxDataRows(std::vector<ReaderVerdict> &t)
+{
+    const std::vector<Rgb> pal = testPalette();
+    const PcxSpec raw24 = pcxRaw24();
+    const std::vector<Rgb> wide = widePalette();
     // Data that ends before the last row is cut, not padded: one writer
     // saves a one-pixel-wide colour picture without its last blue plane.
     PcxSpec cut;
@@ -381,8 +395,13 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
                           s.bytesPerLine = 2;
                           s.trailer = {0xC3, 7, 8, 0xC2, 9};
                           return makePcx(s);
-                      }(), 2, 1, through16All({{7, 7, 9}, {7, 8, 9}})));
+                      }(), 2, 1, through16Each({{7, 7, 9}, {7, 8, 9}})));
+}
 
+// Where the palette of 8-bit indices comes from.
+void pcxPaletteRows(std::vector<ReaderVerdict> &t)
+{
+    const std::vector<Rgb> pal = testPalette();
     // The palette is the 769 bytes at the end of the file, whatever lies
     // between it and the pixels.
     const std::vector<std::uint8_t> idx = testIndices(5, 3, 2);
@@ -410,10 +429,18 @@ void pcxLayoutCases(std::vector<FormatCase> &t)
     t.push_back(loads("Pcx8PaletteMarkAmongThePixels", "pcx", makePcx(mark), 800, 1, shown(pal, markIdx)));
 }
 
-std::vector<FormatCase> cases()
+void pcxLayoutCases(std::vector<ReaderVerdict> &t)
 {
-    std::vector<FormatCase> t;
-    const std::vector<Rgb> picShown = through16All(pic);  // 3x2
+    pcxUncompressedRows(t);
+    pcxFewBitRows(t);
+    pcxDataRows(t);
+    pcxPaletteRows(t);
+}
+
+std::vector<ReaderVerdict> cases()
+{
+    std::vector<ReaderVerdict> t;
+    const std::vector<Rgb> picShown = through16Each(pic);  // 3x2
 
     TgaSpec rgb;
     rgb.width = 3;
@@ -441,15 +468,15 @@ std::vector<FormatCase> cases()
     t.push_back(loads("Tga24RleAcrossRows", "tga", tga(rgb, [](TgaSpec &s) {
                           s.imageType = 10;
                           s.data = {0x83, 9, 8, 7, 0x01, 1, 2, 3, 4, 5, 6};  // run of 4, then 2 raw pixels
-                      }), 3, 2, through16All({{7, 8, 9}, {3, 2, 1}, {6, 5, 4}, {7, 8, 9}, {7, 8, 9}, {7, 8, 9}})));
+                      }), 3, 2, through16Each({{7, 8, 9}, {3, 2, 1}, {6, 5, 4}, {7, 8, 9}, {7, 8, 9}, {7, 8, 9}})));
     t.push_back(loads("Tga24RleRawAcrossRows", "tga", tga(rgb, [](TgaSpec &s) {
                           s.imageType = 10;
                           s.data = {0x04, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0x80, 6, 6, 6};
-                      }), 3, 2, through16All({{4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}})));
+                      }), 3, 2, through16Each({{4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}})));
     t.push_back(loads("Tga24RleTruncatedIsZero", "tga", tga(rgb, [](TgaSpec &s) {
                           s.imageType = 10;
                           s.data = {0x81, 9, 9, 9, 0x83};
-                      }), 3, 2, through16All({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {9, 9, 9}, {9, 9, 9}, {0, 0, 0}})));
+                      }), 3, 2, through16Each({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {9, 9, 9}, {9, 9, 9}, {0, 0, 0}})));
     // A run over two row ends, then a raw packet that the file cuts inside its second pixel.
     t.push_back(loads("Tga32RleAcrossRowsCutInsidePixel", "tga", tga(rgb, [](TgaSpec &s) {
                           s.imageType = 10;
@@ -457,9 +484,9 @@ std::vector<FormatCase> cases()
                           s.width = 2;
                           s.height = 4;
                           s.data = {0x84, 1, 2, 3, 255, 0x02, 4, 5, 6, 255, 7, 8};
-                      }), 2, 4, through16All({{0, 8, 7}, {0, 0, 0}, {3, 2, 1}, {6, 5, 4}, {3, 2, 1}, {3, 2, 1}, {3, 2, 1}, {3, 2, 1}})));
+                      }), 2, 4, through16Each({{0, 8, 7}, {0, 0, 0}, {3, 2, 1}, {6, 5, 4}, {3, 2, 1}, {3, 2, 1}, {3, 2, 1}, {3, 2, 1}})));
     t.push_back(loads("Tga24ShortIsZero", "tga", tga(rgb, [](TgaSpec &s) { s.data.resize(9); }), 3, 2,
-                      through16All({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, pic[3], pic[4], pic[5]})));
+                      through16Each({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, pic[3], pic[4], pic[5]})));
 
     const std::vector<Rgb> pal = testPalette();
     TgaSpec mapped;
@@ -501,7 +528,7 @@ std::vector<FormatCase> cases()
     unusedMap.width = 2;
     unusedMap.height = 1;
     unusedMap.data = tgaPixels24(2, 1, {{255, 0, 0}, {0, 0, 255}});
-    const std::vector<Rgb> redBlue = through16All({{255, 0, 0}, {0, 0, 255}});
+    const std::vector<Rgb> redBlue = through16Each({{255, 0, 0}, {0, 0, 255}});
     t.push_back(loads("Tga24WithUnusedMap", "tga", tga(unusedMap), 2, 1, redBlue));
     t.push_back(loads("Tga24RleWithUnusedMap", "tga", tga(unusedMap, [](TgaSpec &s) {
                           s.imageType = 10;
@@ -579,23 +606,15 @@ std::vector<FormatCase> cases()
 
     pcxLayoutCases(t);
 
-    // A one-pixel PBM with no map: grey, read by our own decoder
-    // (lbm_test.cpp has the LBM layouts). Its FORM length counts the FORM's
-    // own header, as some writers' do.
-    Bytes lbm{'F', 'O', 'R', 'M', 0, 0, 0, 0x2E, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
-              0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 1,
-              'B', 'O', 'D', 'Y', 0, 0, 0, 2, 0x80, 0};
+    // A one-pixel PBM: grey, read by our own decoder (lbm_test.cpp has the
+    // LBM layouts).
+    const Bytes lbm = onePixelPbm();
     t.push_back(loads("Lbm", "lbm", lbm, 1, 1, shown({grey(0x80)}, {0})));
     t.push_back(loads("LbmUpperCase", "LBM", lbm, 1, 1, shown({grey(0x80)}, {0})));
     return t;
 }
 
-class Formats : public ::testing::TestWithParam<FormatCase> {};
-
-TEST_P(Formats, GiveTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(GetParam())); }
-
-INSTANTIATE_TEST_SUITE_P(Files, Formats, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<FormatCase> &info) { return info.param.name; });
+READER_TABLE(Formats, GiveTheVerdictOfTheTable, cases());
 
 TEST(FormatsInAList, TgaAndPcxConvertUnderTheirOwnNames)
 {
@@ -610,8 +629,8 @@ TEST(FormatsInAList, TgaAndPcxConvertUnderTheirOwnNames)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(outputIs(dir / "temp/walk.tga.bmp", 3, 2, through16All(pic)));
-    EXPECT_TRUE(outputIs(dir / "temp/walk.pcx.bmp", 3, 2, through16All(pic)));
+    EXPECT_TRUE(outputIs(dir / "temp/walk.tga.bmp", 3, 2, through16Each(pic)));
+    EXPECT_TRUE(outputIs(dir / "temp/walk.pcx.bmp", 3, 2, through16Each(pic)));
 }
 
 TEST(FormatsInAList, CraftedTgaEndsTheRunAsNotFound)
@@ -679,16 +698,16 @@ TEST(TgaRlePastThePicture, IsCutAtTheLastPixel)
     for (int i = 0; i < 128; ++i)
         raw128.insert(raw128.end(), {static_cast<std::uint8_t>(i), 2, 3});
     const std::vector<Rgb> grey9(6, through16({9, 9, 9}));
-    const std::vector<FormatCase> rows = {
+    const std::vector<ReaderVerdict> rows = {
         loads("Tga24RunOf128", "tga", tga(rgb, [](TgaSpec &s) { s.data = {0xFF, 9, 9, 9}; }), 3, 2, grey9),
         loads("Tga24RunOf128AfterOnePixel", "tga", tga(rgb, [](TgaSpec &s) { s.data = {0x00, 1, 1, 1, 0xFF, 9, 9, 9}; }), 3, 2,
-              through16All({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {1, 1, 1}, {9, 9, 9}, {9, 9, 9}})),
+              through16Each({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {1, 1, 1}, {9, 9, 9}, {9, 9, 9}})),
         loads("Tga24RawOf128", "tga", tga(rgb, [&](TgaSpec &s) { s.data = raw128; }), 3, 2,
-              through16All({{3, 2, 3}, {3, 2, 4}, {3, 2, 5}, {3, 2, 0}, {3, 2, 1}, {3, 2, 2}})),
+              through16Each({{3, 2, 3}, {3, 2, 4}, {3, 2, 5}, {3, 2, 0}, {3, 2, 1}, {3, 2, 2}})),
         loads("Tga32RunOf128", "tga", tga(rgb, [](TgaSpec &s) { s.bits = 32; s.data = {0xFF, 9, 9, 9, 255}; }), 3, 2, grey9),
         loads("TgaMappedRunOf128", "tga", tga(mapped, [](TgaSpec &s) { s.data = {0xFF, 5}; }), 2, 2, shown(pal, {5, 5, 5, 5})),
     };
-    for (const FormatCase &row : rows) {
+    for (const ReaderVerdict &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(givesVerdict(row));
     }
@@ -700,7 +719,7 @@ TEST(TgaRlePastThePicture, IsCutAtTheLastPixel)
 // less is the widest that loads.
 TEST(PcxWidestWindow, LoadsUpTo65535Pixels)
 {
-    std::vector<FormatCase> rows;
+    std::vector<ReaderVerdict> rows;
     for (std::uint8_t bits : {1, 2, 4}) {
         PcxSpec s;
         s.width = 65536;
@@ -714,9 +733,42 @@ TEST(PcxWidestWindow, LoadsUpTo65535Pixels)
         rows.push_back(loads("Pcx" + std::to_string(bits) + "BitWidth65535", "pcx", makePcx(s), 65535, 2,
                              std::vector<Rgb>(2 * 65535, paletteThrough16({255, 255, 255}))));
     }
-    for (const FormatCase &row : rows) {
+    for (const ReaderVerdict &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(givesVerdict(row));
+    }
+}
+
+// The dialogue reads numbered .bmp frames only: a frame in any other format
+// read is no frame, as the first frame or after BMP ones.
+TEST(OtherFormatsInTheDialogue, AreNotFrames)
+{
+    TgaSpec tgaPixel;
+    tgaPixel.width = tgaPixel.height = 1;
+    tgaPixel.data = {3, 2, 1};
+    PngSpec pngPixel;
+    pngPixel.width = pngPixel.height = 1;
+    pngPixel.samples = {1, 2, 3};
+    const std::pair<std::string, Bytes> others[] = {{"tga", makeTga(tgaPixel)},     {"pcx", makePcx24(1, 1, {{1, 2, 3}})},
+                                                    {"png", makePng(pngPixel)},     {"lbm", onePixelPbm()},
+                                                    {"ilbm", onePixelPbm()},        {"iff", onePixelPbm()}};
+    for (const auto &[ext, file] : others) {
+        SCOPED_TRACE(ext);
+        TempDir first;
+        writeFile(first / ("walk1." + ext), file);
+        writeFile(first / ("walk01." + ext), file);
+        RunResult r = runTool(first.path(), {}, "walk\n1\n");
+        EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notFound("walk01.bmp") + completed)) << r.out;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(listDir(first / "temp"), std::vector<std::string>{});
+
+        TempDir after;
+        writeFile(after / "walk1.bmp", bmp24(2, 2, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}));
+        writeFile(after / ("walk2." + ext), file);
+        r = runTool(after.path(), {}, "walk\n1\n");
+        EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notFound("walk02.bmp") + completed)) << r.out;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(listDir(after / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
     }
 }
 

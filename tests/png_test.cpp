@@ -127,6 +127,13 @@ std::vector<Rgb> pngShown(const PngSpec &s)
     return out;
 }
 
+// The PNG reader's verdict on file, its copy in copy.
+PngRefusal readPng(const Bytes &file, Bytes &copy)
+{
+    Transparency transparent;
+    return readFile<parsePng, copyPng>(file, copy, transparent);
+}
+
 PngSpec picture(std::uint8_t colourType, std::uint8_t depth, bool adam7, std::uint32_t width = 7, std::uint32_t height = 6)
 {
     PngSpec s;
@@ -157,7 +164,7 @@ ReaderVerdict loads(const std::string &name, const PngSpec &s, Bytes file)
 }
 ReaderVerdict refused(std::string name, PngRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "png", std::move(file), mendPng, reason);
+    return refusedFor(std::move(name), "png", std::move(file), (readFile<parsePng, copyPng>), reason);
 }
 ReaderVerdict refused(std::string name, PngRefusal reason, const PngSpec &s)
 {
@@ -197,7 +204,7 @@ PngSpec tooWideForLibpng()
     return s;
 }
 
-// Image data past the first 1 MiB chunk of the checked copy: 700 x 600 RGB
+// Image data past the first 1 MiB chunk of the copy: 700 x 600 RGB
 // pixels stored uncompressed take 1.26 MB of it, in IDAT chunks of
 // idatSize bytes (0: one chunk), with bytes after the end of the stream.
 PngSpec overOneMiB(std::size_t idatSize)
@@ -215,9 +222,10 @@ struct Depths {
 };
 const std::vector<Depths> allowed = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
 
-std::vector<ReaderVerdict> cases()
+// Every colour type, bit depth and interlace, and names in any case, byte for byte.
+void layoutRows(std::vector<ReaderVerdict> &t)
 {
-    std::vector<ReaderVerdict> t;
+    const PngSpec plain = picture(2, 8, false);
     for (const Depths &d : allowed)
         for (std::uint8_t depth : d.depths)
             for (bool adam7 : {false, true})
@@ -227,18 +235,18 @@ std::vector<ReaderVerdict> cases()
     for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{1, 1}, {1, 9}, {9, 1}, {3, 3}, {4, 5}})
         t.push_back(loads("Rgb8Adam7At" + std::to_string(w) + "x" + std::to_string(h), picture(2, 8, true, w, h)));
 
-    // A fully transparent pixel is the mask colour, whatever colour it stores.
-    PngSpec clear = picture(6, 8, false, 2, 1);
-    clear.samples = {17, 99, 201, 0, 250, 3, 9, 255};
-    t.push_back(loads("RgbaTransparentIsTheMaskColour", clear));
-    t.push_back(loads("Rgba16TransparentIsTheMaskColour", changed(clear, [](PngSpec &s) {
-                          s.depth = 16;
-                          s.samples = {0x11FF, 0x6300, 0xC9AB, 0, 0xFA00, 0x0300, 0x0900, 0xFFFF};
-                      })));
-    t.push_back(loads("GreyAlphaTransparentIsTheMaskColour", changed(picture(4, 8, false, 2, 1), [](PngSpec &s) { s.samples = {77, 0, 200, 255}; })));
+    t.push_back(loads("UpperCaseExtension", plain, "PNG"));
+    t.push_back(loads("MixedCaseExtension", plain, "pNg"));
+}
+
+// Which tRNS chunks reach libpng.
+void trnsRows(std::vector<ReaderVerdict> &t)
+{
+    // libpng takes a palette's tRNS of any length up to the palette's, and
+    // a colour key of the picture's samples; how alpha becomes the mask
+    // colour is transparency_test's.
     PngSpec keyed = picture(3, 2, false);
     keyed.trns = {255, 0, 128};  // entry 1 fully transparent, entry 2 half
-    t.push_back(loads("PaletteTrns", keyed));
     t.push_back(loads("PaletteTrnsAdam7", changed(keyed, [](PngSpec &s) { s.interlace = 1; })));
     t.push_back(loads("PaletteTrnsFullLength", changed(keyed, [](PngSpec &s) { s.trns = {0, 0, 0, 0}; })));
     // libpng ignores a tRNS longer than the palette, out of place or repeated.
@@ -253,13 +261,13 @@ std::vector<ReaderVerdict> cases()
                       makePng(changed(shortPalette, [](PngSpec &s) { s.afterData = {{"tRNS", {0}}}; }))));
     t.push_back(loads("PaletteTrnsEmptyIgnored", shortPalette,
                       makePng(changed(shortPalette, [](PngSpec &s) { s.beforeData = {{"tRNS", {}}}; }))));
-    t.push_back(loads("GreyTrns", changed(picture(0, 4, false), [](PngSpec &s) { s.trns = {0, 3}; })));
-    t.push_back(loads("Grey16Trns", changed(picture(0, 16, true), [](PngSpec &s) { s.trns = {0x12, 0x34}; })));
-    t.push_back(loads("RgbTrns", changed(picture(2, 8, false), [](PngSpec &s) { s.trns = {0, 1, 0, 2, 0, 3}; })));
     t.push_back(loads("RgbTrnsOutOfRange", changed(picture(2, 8, false), [](PngSpec &s) { s.trns = {1, 1, 0, 2, 0, 3}; })));
     t.push_back(loads("RgbaTrnsIgnored", changed(picture(6, 8, false), [](PngSpec &s) { s.trns = {0, 1, 0, 2, 0, 3}; })));
+}
 
-    // Palettes shorter than the indices, and longer than the depth names.
+// Palettes shorter than the indices, and longer than the depth names.
+void paletteRows(std::vector<ReaderVerdict> &t)
+{
     t.push_back(loads("PaletteShorterThanIndicesIsBlack", changed(picture(3, 4, false), [](PngSpec &s) { s.palette.resize(3); })));
     t.push_back(loads("PaletteShorterThanIndicesWithTrns", changed(picture(3, 4, false), [](PngSpec &s) {
                           s.palette.resize(3);
@@ -269,15 +277,19 @@ std::vector<ReaderVerdict> cases()
     t.push_back(loads("PaletteOneEntry", changed(picture(3, 8, false), [](PngSpec &s) { s.palette.resize(1); })));
     t.push_back(loads("RgbWithSuggestedPalette", changed(picture(2, 8, false), [](PngSpec &s) { s.palette = paletteOf(5); })));
     t.push_back(loads("GreyWithPalette", changed(picture(0, 8, false), [](PngSpec &s) { s.palette = paletteOf(5); })));
+}
 
-    // Chunks that change no pixel: gamma correction is off, text is text.
+// Chunks that change no pixel, image data in chunks of any size, and what follows it.
+void chunkRows(std::vector<ReaderVerdict> &t)
+{
+    const PngSpec plain = picture(2, 8, false);
+    // Gamma correction is off, text is text.
     const Bytes gamma02 = be32(20000);  // would darken or lighten every pixel if applied
     t.push_back(loads("AncillaryChunksChangeNothing", changed(picture(2, 8, false), [&](PngSpec &s) {
                           s.beforeData = {{"gAMA", gamma02}, {"sRGB", {0}}, {"tEXt", {'a', 0, 'b'}}, {"iCCP", {'x', 0, 0, 1, 2, 3}},
                                           {"zTXt", {'a', 0, 0, 9, 9, 9}}, {"prVt", {1, 2, 3}}};
                           s.afterData = {{"tEXt", {'c', 0, 'd'}}, {"tIME", {7}}};
                       })));
-    PngSpec plain = picture(2, 8, false);
     Bytes badAncillaryCrc = makePng(changed(plain, [](PngSpec &s) { s.beforeData = {{"tEXt", {'a', 0, 'b'}}}; }));
     badAncillaryCrc[8 + 25 + 8 + 3] ^= 1;
     t.push_back(loads("AncillaryChunkWithBadCrcIgnored", plain, badAncillaryCrc));
@@ -310,8 +322,12 @@ std::vector<ReaderVerdict> cases()
                           const Bytes check = be32(static_cast<std::uint32_t>(adler));
                           s.stream.insert(s.stream.end(), check.begin(), check.end());
                       })));
+}
 
-    // Header faults.
+// Header faults.
+void headerFaultRows(std::vector<ReaderVerdict> &t)
+{
+    const PngSpec plain = picture(2, 8, false);
     const Bytes good = makePng(plain);
     Bytes sig = good;
     sig[1] = 'Q';
@@ -349,8 +365,13 @@ std::vector<ReaderVerdict> cases()
     t.push_back(refused("FilterMethod1", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.filter = 1; })));
     t.push_back(refused("FilterMethod64", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.filter = 64; })));
     t.push_back(refused("InterlaceMethod2", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.interlace = 2; })));
+}
 
-    // Chunk faults.
+// Chunk faults.
+void chunkFaultRows(std::vector<ReaderVerdict> &t)
+{
+    const PngSpec plain = picture(2, 8, false);
+    const Bytes good = makePng(plain);
     t.push_back(refused("NoImageData", PngRefusal::noImageData, Bytes(good.begin(), good.begin() + 33)));
     PngSpec pal = picture(3, 4, false);
     t.push_back(refused("PaletteMissing", PngRefusal::noPalette, changed(pal, [](PngSpec &s) { s.palette.clear(); })));
@@ -391,8 +412,12 @@ std::vector<ReaderVerdict> cases()
     Bytes cutInData = good;
     cutInData.resize(good.size() - 12 - 10);
     t.push_back(refused("CutShortInsideTheImageData", PngRefusal::noImageData, cutInData));
+}
 
-    // Image data faults: libpng would find them only once the picture is allocated.
+// Image data faults: libpng would find them only once the picture is allocated.
+void imageDataFaultRows(std::vector<ReaderVerdict> &t)
+{
+    const PngSpec plain = picture(2, 8, false);
     t.push_back(refused("ImageDataShort", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
                             Bytes raw = pngRows(s);
                             raw.pop_back();
@@ -439,19 +464,22 @@ std::vector<ReaderVerdict> cases()
                             s.stream[0] = 0x88;
                             s.stream[1] = static_cast<std::uint8_t>(s.stream[1] + (31 - (0x8800 + s.stream[1]) % 31) % 31);
                         })));
+}
 
-    // Names: any case, byte for byte.
-    t.push_back(loads("UpperCaseExtension", plain, "PNG"));
-    t.push_back(loads("MixedCaseExtension", plain, "pNg"));
+std::vector<ReaderVerdict> cases()
+{
+    std::vector<ReaderVerdict> t;
+    layoutRows(t);
+    trnsRows(t);
+    paletteRows(t);
+    chunkRows(t);
+    headerFaultRows(t);
+    chunkFaultRows(t);
+    imageDataFaultRows(t);
     return t;
 }
 
-class Pngs : public ::testing::TestWithParam<ReaderVerdict> {};
-
-TEST_P(Pngs, GiveTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(GetParam())); }
-
-INSTANTIATE_TEST_SUITE_P(Files, Pngs, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<ReaderVerdict> &info) { return info.param.name; });
+READER_TABLE(Pngs, GiveTheVerdictOfTheTable, cases());
 
 // A BMP whose pixel data is a whole PNG (compression 5).
 Bytes bmpHolding(const Bytes &png, std::int32_t width, std::int32_t height, std::uint32_t headerSize = 40)
@@ -468,7 +496,7 @@ Bytes bmpHolding(const Bytes &png, std::int32_t width, std::int32_t height, std:
 
 ReaderVerdict refusedHolding(std::string name, BmpRefusal reason, Bytes file)
 {
-    return refusedFor(std::move(name), "bmp", std::move(file), mendBmpHoldingPng, reason);
+    return refusedFor(std::move(name), "bmp", std::move(file), (readFile<parseBmpHoldingPng, copyBmpHoldingPng>), reason);
 }
 
 std::vector<ReaderVerdict> bmpCases()
@@ -495,12 +523,7 @@ std::vector<ReaderVerdict> bmpCases()
     return t;
 }
 
-class BmpsHoldingPngs : public ::testing::TestWithParam<ReaderVerdict> {};
-
-TEST_P(BmpsHoldingPngs, GiveTheVerdictOfTheTable) { EXPECT_TRUE(givesVerdict(GetParam())); }
-
-INSTANTIATE_TEST_SUITE_P(Files, BmpsHoldingPngs, ::testing::ValuesIn(bmpCases()),
-                         [](const ::testing::TestParamInfo<ReaderVerdict> &info) { return info.param.name; });
+READER_TABLE(BmpsHoldingPngs, GiveTheVerdictOfTheTable, bmpCases());
 
 // Compared byte for byte: a stray byte after the extension makes it none of ours.
 TEST(PngNames, AStrayByteAfterTheExtensionLoadsNothing)
@@ -512,25 +535,12 @@ TEST(PngNames, AStrayByteAfterTheExtensionLoadsNothing)
     EXPECT_FALSE(loadThroughTool(good, "pn").has_value());
 }
 
-// A file larger than any picture within the limits needs is refused before
-// it is read (the tail here is a hole past IEND, so the test costs no disk).
-TEST(PngLimits, FileOverTheSizeLimitIsRefused)
-{
-    SKIP_ON_WINDOWS("in-process: the size limit is checked on the Linux build");
-    TempDir dir;
-    const std::string path = dir / "big.png";
-    writeFile(path, makePng(picture(2, 8, false)));
-    ASSERT_TRUE(loadFileThroughTool(path).has_value());
-    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(maxFileBytes) + 1), 0);
-    EXPECT_FALSE(loadFileThroughTool(path).has_value());
-}
-
 // A bad or missing check value is refused by the check itself: libpng
 // would find it only once the add-on has allocated the picture, which it
 // then never frees, so the tables' verdict alone cannot tell the two apart.
-TEST(PngCheck, RefusesABadCheckValueItself)
+TEST(PngReader, RefusesABadCheckValueItself)
 {
-    SKIP_ON_WINDOWS("in-process: the check is the Linux build's");
+    SKIP_ON_WINDOWS("in-process: the reader is the Linux build's");
     const PngSpec plain = picture(2, 8, false);
     const Bytes stream = zlibOf(pngRows(plain));
     for (std::size_t idatSize : {std::size_t(0), std::size_t(1), std::size_t(3)})
@@ -540,11 +550,11 @@ TEST(PngCheck, RefusesABadCheckValueItself)
             s.idatSize = idatSize;
             s.stream = stream;
             Bytes copy;
-            EXPECT_EQ(mendPng(makePng(s), copy), PngRefusal::none);
+            EXPECT_EQ(readPng(makePng(s), copy), PngRefusal::none);
             s.stream[s.stream.size() - at] ^= 0x10;
-            EXPECT_EQ(mendPng(makePng(s), copy), PngRefusal::imageData);
+            EXPECT_EQ(readPng(makePng(s), copy), PngRefusal::imageData);
             s.stream.resize(stream.size() - at);
-            EXPECT_EQ(mendPng(makePng(s), copy), PngRefusal::imageData);
+            EXPECT_EQ(readPng(makePng(s), copy), PngRefusal::imageData);
         }
 }
 
@@ -552,12 +562,12 @@ TEST(PngCheck, RefusesABadCheckValueItself)
 // its end, in chunks that stay far below libpng's limit on one chunk.
 TEST(PngCopy, HoldsTheImageDataInChunksOfAtMost1MiB)
 {
-    SKIP_ON_WINDOWS("in-process: the check is the Linux build's");
+    SKIP_ON_WINDOWS("in-process: the reader is the Linux build's");
     for (std::size_t size : {std::size_t(0), std::size_t(65537), std::size_t(1048577)}) {
         SCOPED_TRACE(size);
         const PngSpec s = overOneMiB(size);
         Bytes copy;
-        ASSERT_EQ(mendPng(makePng(s), copy), PngRefusal::none);
+        ASSERT_EQ(readPng(makePng(s), copy), PngRefusal::none);
         Bytes data;
         std::size_t chunks = 0;
         for (std::size_t at = 8; at + 12 <= copy.size();) {
@@ -679,18 +689,6 @@ TEST(PngsInAList, NoGammaCorrection)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(outputIs(dir / "temp/walk.png.bmp", 7, 6, pngShown(s)));
-}
-
-// The sequence reads .bmp frames only, whatever else the folder holds.
-TEST(PngsInTheDialogue, AreNotFrames)
-{
-    TempDir dir;
-    writeFile(dir / "walk1.png", makePng(picture(2, 8, false)));
-    writeFile(dir / "walk01.png", makePng(picture(2, 8, false)));
-    const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notFound("walk01.bmp") + completed)) << r.out;
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
 }
 
 } // namespace

@@ -413,13 +413,14 @@ void bmpCases(std::vector<ReaderVerdict> &t)
 
 // ---- PCX
 
-Bytes pcxRgba(const std::vector<unsigned> &alpha, std::uint8_t encoding)
+Bytes pcxRgba(const std::vector<unsigned> &alpha, std::uint8_t encoding, int bytesPerLine = -1)
 {
     PcxSpec s;
     s.width = width;
     s.height = height;
     s.planes = 4;
     s.encoding = encoding;
+    s.bytesPerLine = bytesPerLine;
     for (int y = 0; y < height; ++y) {
         Bytes r, g, b, a;
         for (int x = 0; x < width; ++x) {
@@ -438,6 +439,8 @@ void pcxCases(std::vector<ReaderVerdict> &t)
 {
     t.push_back(loads("Pcx32Rle", "pcx", pcxRgba(alpha8, 1), maskedShown()));
     t.push_back(loads("Pcx32Uncompressed", "pcx", pcxRgba(alpha8, 0), maskedShown()));
+    // Padded lines: the alpha plane starts three whole lines into the row.
+    t.push_back(loads("Pcx32RlePaddedLines", "pcx", pcxRgba(alpha8, 1, width + 2), maskedShown()));
     t.push_back(loads("Pcx32ZeroAlphaEverywhere", "pcx", pcxRgba(std::vector<unsigned>(8, 0), 1), colourShown()));
 }
 
@@ -480,6 +483,8 @@ void lbmCases(std::vector<ReaderVerdict> &t)
     LbmSpec zeroMask = ilbmOfColours(1, 0);
     zeroMask.rows = ilbmRows(std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}, width, height, 8, std::vector<std::uint8_t>(8, 0));
     t.push_back(loads("LbmMaskPlaneZeroEverywhere", "lbm", makeLbm(zeroMask), mapShown(colour, none)));
+    // Lasso masking (3) draws no pixel transparent.
+    t.push_back(loads("LbmLasso", "lbm", makeLbm(ilbmOfColours(3, 1)), mapShown(colour, none)));
 
     // The transparent colour: index 7, the hidden colour, here also at 0, 1 and 2.
     LbmSpec keyed = ilbmOfColours(2, 1);
@@ -525,12 +530,7 @@ std::vector<ReaderVerdict> cases()
     return t;
 }
 
-class Transparent : public ::testing::TestWithParam<ReaderVerdict> {};
-
-TEST_P(Transparent, GivesTheMaskColourWhereAlphaIsBelowHalf) { EXPECT_TRUE(givesVerdict(GetParam())); }
-
-INSTANTIATE_TEST_SUITE_P(Files, Transparent, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<ReaderVerdict> &info) { return info.param.name; });
+READER_TABLE(Transparent, GivesTheMaskColourWhereAlphaIsBelowHalf, cases());
 
 ReaderVerdict row(const std::string &name)
 {

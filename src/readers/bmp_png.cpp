@@ -2,32 +2,34 @@
 
 #include <cstdint>
 
-#include "bmp_reader.h"
-#include "png_reader.h"
-
 namespace {
 
 const std::uint32_t bi_png = 5;
 
 } // namespace
 
-BmpRefusal mendBmpHoldingPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+BmpRefusal parseBmpHoldingPng(const std::vector<unsigned char> &file, PngHeader &header)
 {
-    BmpHeaders s;
-    if (const BmpRefusal refused = readBmpHeaders(file, s); refused != BmpRefusal::none)
+    BmpHeader s;
+    if (const BmpRefusal refused = readBmpHeader(file, s); refused != BmpRefusal::none)
         return refused;
     if (!isWindowsBmpHeader(s.headerSize))
         return BmpRefusal::headerSize;
-    if (s.compression != bi_png)
+    if (s.storedCompression != bi_png)
         return BmpRefusal::compression;
-    if (s.width < 1 || s.height < 1)
+    if (s.storedWidth < 1 || s.storedHeight < 1)
         return BmpRefusal::pictureSize;
     if (s.offBits < bmpFileHeaderSize + s.headerSize)
         return BmpRefusal::offsetInHeaders;
     if (s.offBits >= file.size())
         return BmpRefusal::offsetPastEnd;
-    std::uint32_t pngWidth = 0, pngHeight = 0;
-    if (mendPngBytes(file.data() + s.offBits, file.size() - s.offBits, copy, pngWidth, pngHeight) != PngRefusal::none)
+    if (parsePngBytes(file.data() + s.offBits, file.size() - s.offBits, header) != PngRefusal::none)
         return BmpRefusal::pngInside;
-    return pngWidth == s.width && pngHeight == s.height ? BmpRefusal::none : BmpRefusal::pngSize;
+    return header.width == s.storedWidth && header.height == s.storedHeight ? BmpRefusal::none : BmpRefusal::pngSize;
+}
+
+BmpRefusal copyBmpHoldingPng(const PngHeader &header, const std::vector<unsigned char> &file,
+                             std::vector<unsigned char> &copy, Transparency &transparent)
+{
+    return copyPng(header, file, copy, transparent) == PngRefusal::none ? BmpRefusal::none : BmpRefusal::pngInside;
 }

@@ -1,6 +1,7 @@
 // A BMP whose pixel data is a whole PNG file (compression 5 in a Windows
-// header of 40, 52, 56, 108 or 124 bytes): the PNG goes through the PNG check
-// (png_reader.h) and on to the PNG decoder.
+// header of 40, 52, 56, 108 or 124 bytes): the PNG goes through the PNG
+// reader (png_reader.h) and on to the PNG decoder, the BMP headers only
+// checked.
 //
 // Refuses a file that is not such a BMP, a height that is not positive (such
 // pictures cannot be stored top-down), a pixel data offset inside the headers
@@ -13,6 +14,11 @@
 #include <vector>
 
 #include "bmp_reader.h"
+#include "png_reader.h"
 
-// BmpRefusal::none, with copy holding the checked PNG, or why the file is refused.
-BmpRefusal mendBmpHoldingPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+// The reader of reader.h. The header is the PNG's: the BMP headers say
+// nothing the copy needs. parse refuses a PNG whose headers the PNG reader
+// refuses as pngInside, copy one whose image data it refuses.
+BmpRefusal parseBmpHoldingPng(const std::vector<unsigned char> &file, PngHeader &header);
+BmpRefusal copyBmpHoldingPng(const PngHeader &header, const std::vector<unsigned char> &file,
+                             std::vector<unsigned char> &copy, Transparency &transparent);

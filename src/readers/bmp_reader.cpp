@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bmp_copy.h"
 #include "bmp_layouts.h"
 #include "bmp_rle.h"
 #include "bytes.h"
@@ -22,21 +23,6 @@ enum Compression : std::uint32_t {
 };
 
 const std::size_t infoHeaderSize = 40;
-
-// What the headers say, in the units the copy needs.
-struct Layout {
-    std::uint32_t width = 0;       // pixels
-    std::uint32_t height = 0;      // pixels, always positive here
-    bool topDown = false;          // rows stored top row first
-    unsigned bitCount = 0;
-    std::uint32_t compression = bi_rgb;
-    std::size_t paletteStart = 0;  // file offset of the first palette entry
-    std::size_t paletteEntrySize = 4;
-    std::size_t paletteEntries = 0;
-    ChannelMasks masks;            // bit fields only
-    std::uint32_t alphaMask = 0;   // bit fields whose headers give one; 0: no alpha
-    std::size_t dataStart = 0;     // file offset of the pixel data
-};
 
 bool isOs2v2Header(std::uint32_t size) { return size >= 16 && size <= 64 && !isWindowsBmpHeader(size); }
 
@@ -65,31 +51,49 @@ bool bitCountFits(unsigned bits, std::uint32_t compression)
     }
 }
 
-BmpRefusal parse(const std::vector<unsigned char> &file, Layout &out)
+// OS/2 1.x: 16-bit sizes, no compression, 3-byte palette entries.
+void readCoreHeader(const unsigned char *h, BmpHeader &out)
 {
-    BmpHeaders s;
-    if (const BmpRefusal refused = readBmpHeaders(file, s); refused != BmpRefusal::none)
-        return refused;
-    const std::uint32_t offBits = s.offBits, headerSize = s.headerSize;
-    const unsigned char *d = file.data();
+    out.storedWidth = readLe16(h + 4);
+    out.storedHeight = readLe16(h + 6);
+    out.bitCount = readLe16(h + 10);
+    out.paletteEntrySize = 3;
+}
 
-    std::int64_t width = s.width, height = s.height;
-    out.bitCount = s.bitCount;
-    out.compression = s.compression;
-    if (headerSize == 12) {
-        out.paletteEntrySize = 3;
-    } else if (isOs2v2Header(headerSize) && out.compression > bi_rle4) {
-        // OS/2 2.x uses 3 for Huffman, which we do not read, and 4 for RLE24.
+// Windows' info header and the longer ones after it, and OS/2 2.x's of 16
+// to 64 bytes: the fields as far as the header holds them.
+void readInfoHeader(const unsigned char *h, std::uint32_t size, BmpHeader &out)
+{
+    out.storedWidth = static_cast<std::int32_t>(readLe32(h + 4));
+    out.storedHeight = static_cast<std::int32_t>(readLe32(h + 8));
+    out.bitCount = readLe16(h + 14);
+    out.storedCompression = size >= 20 ? readLe32(h + 16) : 0;
+    out.colorsUsed = size >= 36 ? readLe32(h + 32) : 0;
+}
+
+// The compression as the copy names it: OS/2 2.x uses 3 for Huffman, which
+// we do not read, and 4 for RLE24, which Windows uses for JPEG.
+BmpRefusal readCompression(BmpHeader &out)
+{
+    out.compression = out.storedCompression;
+    if (isOs2v2Header(out.headerSize) && out.compression > bi_rle4) {
         if (out.compression != 4)
             return BmpRefusal::compression;
         out.compression = os2_rle24;
     } else if (out.compression == os2_rle24) {
         return BmpRefusal::compression;  // our own tag, not a value any header may state
     }
+    return BmpRefusal::none;
+}
+
+// The picture's size, and whether its compression and bit count are read together.
+BmpRefusal readPicture(BmpHeader &out)
+{
+    std::int64_t height = out.storedHeight;
     out.topDown = height < 0;
     if (out.topDown)
         height = -height;
-    if (!pictureFits(width, height))
+    if (!pictureFits(out.storedWidth, height))
         return BmpRefusal::pictureSize;
     if (!isCompressionRead(out.compression))
         return BmpRefusal::compression;
@@ -97,39 +101,46 @@ BmpRefusal parse(const std::vector<unsigned char> &file, Layout &out)
         return BmpRefusal::bitCount;
     if (out.topDown && (out.compression == bi_rle8 || out.compression == bi_rle4 || out.compression == os2_rle24))
         return BmpRefusal::topDownRle;
-    out.width = static_cast<std::uint32_t>(width);
+    out.width = static_cast<std::uint32_t>(out.storedWidth);
     out.height = static_cast<std::uint32_t>(height);
+    return BmpRefusal::none;
+}
 
-    std::size_t headersEnd = bmpFileHeaderSize + headerSize;
-    if (out.compression == bi_bitfields || out.compression == bi_alphabitfields) {
-        // Larger headers hold the masks; a 40-byte one is followed by them.
-        const std::size_t masksStart = bmpFileHeaderSize + 40;
-        if (headerSize == 40)
-            headersEnd += out.compression == bi_alphabitfields ? 16 : 12;
-        if (file.size() < headersEnd)
-            return BmpRefusal::masksCut;
-        out.masks = {readLe32(d + masksStart), readLe32(d + masksStart + 4), readLe32(d + masksStart + 8)};
-        // An alpha mask follows the colour masks inside a header of 56 bytes
-        // or more (V4, V5), or after a 40-byte one as Windows CE's fourth.
-        if (headerSize >= 56 || (headerSize == 40 && out.compression == bi_alphabitfields))
-            out.alphaMask = readLe32(d + masksStart + 12);
-        out.compression = bi_bitfields;  // the copy carries no alpha, so no mask for it
-    }
-    if (offBits < headersEnd)
+// The bit-field masks: inside a header of 52 bytes or more (with alpha from
+// 56 on: V4, V5), after a 40-byte one (with Windows CE's alpha as the
+// fourth). headersEnd moves past masks that follow the header.
+BmpRefusal readMasks(const std::vector<unsigned char> &file, BmpHeader &out, std::size_t &headersEnd)
+{
+    const unsigned char *masks = file.data() + bmpFileHeaderSize + infoHeaderSize;
+    const bool alphaBitFields = out.compression == bi_alphabitfields;
+    if (out.headerSize == infoHeaderSize)
+        headersEnd += alphaBitFields ? 16 : 12;
+    if (file.size() < headersEnd)
+        return BmpRefusal::masksCut;
+    out.masks = {readLe32(masks), readLe32(masks + 4), readLe32(masks + 8)};
+    if (out.headerSize >= 56 || (out.headerSize == infoHeaderSize && alphaBitFields))
+        out.alphaMask = readLe32(masks + 12);
+    out.compression = bi_bitfields;  // the copy carries no alpha, so no mask for it
+    return BmpRefusal::none;
+}
+
+// Where the palette and the pixel data lie, between the headers' end and the file's.
+BmpRefusal readPlaces(const std::vector<unsigned char> &file, BmpHeader &out, std::size_t headersEnd)
+{
+    if (out.offBits < headersEnd)
         return BmpRefusal::offsetInHeaders;
-    if (offBits > file.size())
+    if (out.offBits > file.size())
         return BmpRefusal::offsetPastEnd;
-    out.dataStart = offBits;
+    out.dataStart = out.offBits;
     // Uncompressed rows with not one byte of them in the file are only a
     // claim: a bare header must not cost the memory of a whole picture.
-    if ((out.compression == bi_rgb || out.compression == bi_bitfields) && offBits == file.size())
+    if ((out.compression == bi_rgb || out.compression == bi_bitfields) && out.offBits == file.size())
         return BmpRefusal::noPixelData;
-
     out.paletteStart = headersEnd;
     if (out.bitCount <= 8) {
         const std::size_t full = std::size_t(1) << out.bitCount;
-        const std::size_t room = (offBits - headersEnd) / out.paletteEntrySize;
-        std::size_t entries = s.colorsUsed == 0 || s.colorsUsed > full ? full : s.colorsUsed;
+        const std::size_t room = (out.offBits - headersEnd) / out.paletteEntrySize;
+        const std::size_t entries = out.colorsUsed == 0 || out.colorsUsed > full ? full : out.colorsUsed;
         out.paletteEntries = std::min(entries, room);
     }
     return BmpRefusal::none;
@@ -139,10 +150,10 @@ BmpRefusal parse(const std::vector<unsigned char> &file, Layout &out)
 // without leaving the picture: every run and absolute block ends within
 // its row, no delta leaves the picture, and the stream ends (end of bitmap,
 // or the last row's end of line) before the data does. 0 otherwise.
-std::size_t cleanRleLength(const Layout &l, const unsigned char *begin, const unsigned char *end)
+std::size_t cleanRleLength(const BmpHeader &bmp, const unsigned char *begin, const unsigned char *end)
 {
-    const std::size_t w = l.width, h = l.height;
-    const bool four = l.compression == bi_rle4;
+    const std::size_t w = bmp.width, h = bmp.height;
+    const bool four = bmp.compression == bi_rle4;
     std::size_t x = 0, y = 0;
     for (const unsigned char *p = begin; end - p >= 2;) {
         const unsigned count = p[0], value = p[1];
@@ -178,11 +189,11 @@ std::size_t cleanRleLength(const Layout &l, const unsigned char *begin, const un
 
 // Decodes RLE8 or RLE4 into one index per pixel, rows in file order
 // (bottom row first), dropping whatever falls outside the picture.
-std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, const unsigned char *end)
+std::vector<unsigned char> decodeRle(const BmpHeader &bmp, const unsigned char *p, const unsigned char *end)
 {
-    const std::size_t w = l.width, h = l.height;
+    const std::size_t w = bmp.width, h = bmp.height;
     std::vector<unsigned char> pixels(w * h, 0);
-    const bool four = l.compression == bi_rle4;
+    const bool four = bmp.compression == bi_rle4;
     walkRle(p, end, h, 1, [four](std::size_t n) { return four ? (n + 1) / 2 : n; },
             [&](std::size_t x, std::size_t y, std::size_t n, const unsigned char *data, std::size_t held, bool run) {
                 if (!run)
@@ -201,10 +212,10 @@ std::vector<unsigned char> decodeRle(const Layout &l, const unsigned char *p, co
 
 // A stream the library's RLE8 decoder cannot misread: plain runs that
 // never pass the row end, one end-of-line per row, and end-of-bitmap last.
-void encodeRle8(const Layout &l, const std::vector<unsigned char> &pixels, std::vector<unsigned char> &out)
+void encodeRle8(const BmpHeader &bmp, const std::vector<unsigned char> &pixels, std::vector<unsigned char> &out)
 {
-    const std::size_t w = l.width;
-    for (std::size_t y = 0; y < l.height; ++y) {
+    const std::size_t w = bmp.width;
+    for (std::size_t y = 0; y < bmp.height; ++y) {
         const unsigned char *row = pixels.data() + y * w;
         std::size_t length = w;
         while (length > 0 && row[length - 1] == 0)  // the library clears to 0
@@ -218,25 +229,25 @@ void encodeRle8(const Layout &l, const std::vector<unsigned char> &pixels, std::
             x += run;
         }
         out.push_back(0);
-        out.push_back(y + 1 < l.height ? 0 : 1);
+        out.push_back(y + 1 < bmp.height ? 0 : 1);
     }
 }
 
-std::size_t rowBytes(const Layout &l) { return bmpRowBytes(l.width, l.bitCount); }
+std::size_t rowBytes(const BmpHeader &bmp) { return bmpRowBytes(bmp.width, bmp.bitCount); }
 
 // Uncompressed rows, bottom row first, padded with zeros where the file is short.
-void copyRows(const Layout &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
+void copyRows(const BmpHeader &bmp, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
 {
-    const std::size_t stride = rowBytes(l);
+    const std::size_t stride = rowBytes(bmp);
     const std::size_t start = out.size();
-    out.resize(start + stride * l.height, 0);
-    const std::size_t available = file.size() - l.dataStart;
-    for (std::size_t row = 0; row < l.height; ++row) {
+    out.resize(start + stride * bmp.height, 0);
+    const std::size_t available = file.size() - bmp.dataStart;
+    for (std::size_t row = 0; row < bmp.height; ++row) {
         const std::size_t from = row * stride;
         if (from >= available)
             break;
-        const std::size_t target = l.topDown ? l.height - 1 - row : row;
-        std::memcpy(out.data() + start + target * stride, file.data() + l.dataStart + from,
+        const std::size_t target = bmp.topDown ? bmp.height - 1 - row : row;
+        std::memcpy(out.data() + start + target * stride, file.data() + bmp.dataStart + from,
                     std::min(stride, available - from));
     }
 }
@@ -244,27 +255,58 @@ void copyRows(const Layout &l, const std::vector<unsigned char> &file, std::vect
 // The bit count of the uncompressed rows that a layout the library's
 // decoder has no case for is repacked into; 0 when the library reads the
 // layout as it is.
-unsigned repackedBitCount(const Layout &l)
+unsigned repackedBitCount(const BmpHeader &bmp)
 {
-    if (l.compression == os2_rle24 || l.bitCount == 64 ||
-        (l.compression == bi_bitfields && !libraryReadsMasks(l.bitCount, l.masks)))
+    if (bmp.compression == os2_rle24 || bmp.bitCount == 64 ||
+        (bmp.compression == bi_bitfields && !libraryReadsMasks(bmp.bitCount, bmp.masks)))
         return 24;
-    return l.bitCount == 2 ? 4 : 0;
+    return bmp.bitCount == 2 ? 4 : 0;
 }
 
-// Appends the rows of repackedBitCount(l) bits for the stored layout l.
-void repackRows(const Layout &l, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
+// Appends the rows of repackedBitCount(bmp) bits for the layout the file stores.
+void repackRows(const BmpHeader &bmp, const std::vector<unsigned char> &file, std::vector<unsigned char> &out)
 {
-    const unsigned char *data = file.data() + l.dataStart;
-    const StoredPixels in{data, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
-    if (l.compression == os2_rle24)
-        decodeRle24(l.width, l.height, data, file.data() + file.size(), out);
-    else if (l.bitCount == 2)
+    const unsigned char *data = file.data() + bmp.dataStart;
+    const StoredPixels in{data, file.size() - bmp.dataStart, bmp.width, bmp.height, bmp.bitCount, bmp.topDown};
+    if (bmp.compression == os2_rle24)
+        decodeRle24(bmp.width, bmp.height, data, file.data() + file.size(), out);
+    else if (bmp.bitCount == 2)
         unpackTwoBits(in, out);
-    else if (l.bitCount == 64)
+    else if (bmp.bitCount == 64)
         repackSixtyFourBits(in, out);
     else
-        repackBitFields(in, l.masks, out);
+        repackBitFields(in, bmp.masks, out);
+}
+
+// The file's palette entries (blue, green, red as stored) as the copy's
+// (red, green, blue), black past them.
+void copyPalette(const BmpHeader &bmp, const std::vector<unsigned char> &file, unsigned char palette[768])
+{
+    for (std::size_t i = 0; i < bmp.paletteEntries; ++i) {
+        const unsigned char *e = file.data() + bmp.paletteStart + i * bmp.paletteEntrySize;
+        palette[3 * i] = e[2];
+        palette[3 * i + 1] = e[1];
+        palette[3 * i + 2] = e[0];
+    }
+}
+
+// An RLE8 or RLE4 picture: a clean stream goes to the library as it is;
+// any other is rewritten as RLE8.
+void putRle(const BmpHeader &bmp, const std::vector<unsigned char> &file, BmpCopyPixels pixels,
+            const unsigned char *palette, std::vector<unsigned char> &copy)
+{
+    const unsigned char *stream = file.data() + bmp.dataStart, *streamEnd = file.data() + file.size();
+    if (const std::size_t cleanLength = cleanRleLength(bmp, stream, streamEnd)) {
+        putBmpCopyHeaders(copy, pixels, cleanLength, palette);
+        copy.insert(copy.end(), stream, stream + cleanLength);
+        return;
+    }
+    std::vector<unsigned char> rewritten;
+    encodeRle8(bmp, decodeRle(bmp, stream, streamEnd), rewritten);
+    pixels.bitCount = 8;
+    pixels.compression = bi_rle8;
+    putBmpCopyHeaders(copy, pixels, rewritten.size(), palette);
+    copy.insert(copy.end(), rewritten.begin(), rewritten.end());
 }
 
 } // namespace
@@ -290,7 +332,7 @@ const char *refusalName(BmpRefusal reason)
     return "?";
 }
 
-BmpRefusal readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out)
+BmpRefusal readBmpHeader(const std::vector<unsigned char> &file, BmpHeader &out)
 {
     const unsigned char *d = file.data();
     if (file.size() < bmpFileHeaderSize + 4 || d[0] != 'B' || d[1] != 'M')
@@ -301,104 +343,57 @@ BmpRefusal readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &ou
         return BmpRefusal::headerSize;
     if (file.size() < bmpFileHeaderSize + out.headerSize)
         return BmpRefusal::headerCut;
-    const unsigned char *h = d + bmpFileHeaderSize;
-    if (out.headerSize == 12) {
-        out.width = readLe16(h + 4);
-        out.height = readLe16(h + 6);
-        out.bitCount = readLe16(h + 10);
-        out.compression = 0;
-        out.colorsUsed = 0;
-    } else {
-        out.width = static_cast<std::int32_t>(readLe32(h + 4));
-        out.height = static_cast<std::int32_t>(readLe32(h + 8));
-        out.bitCount = readLe16(h + 14);
-        out.compression = out.headerSize >= 20 ? readLe32(h + 16) : 0;
-        out.colorsUsed = out.headerSize >= 36 ? readLe32(h + 32) : 0;
-    }
+    if (out.headerSize == 12)
+        readCoreHeader(d + bmpFileHeaderSize, out);
+    else
+        readInfoHeader(d + bmpFileHeaderSize, out.headerSize, out);
     return BmpRefusal::none;
 }
 
-BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
+BmpRefusal parseBmp(const std::vector<unsigned char> &file, BmpHeader &out)
 {
-    Layout l;
-    if (const BmpRefusal refused = parse(file, l); refused != BmpRefusal::none)
-        return refused;
-    if (l.alphaMask != 0) {
-        const StoredPixels in{file.data() + l.dataStart, file.size() - l.dataStart, l.width, l.height, l.bitCount, l.topDown};
-        findBitFieldAlpha(in, l.alphaMask, transparent);
-    }
+    BmpRefusal refused = readBmpHeader(file, out);
+    if (refused == BmpRefusal::none)
+        refused = readCompression(out);
+    if (refused == BmpRefusal::none)
+        refused = readPicture(out);
+    std::size_t headersEnd = bmpFileHeaderSize + out.headerSize;
+    if (refused == BmpRefusal::none && (out.compression == bi_bitfields || out.compression == bi_alphabitfields))
+        refused = readMasks(file, out, headersEnd);
+    if (refused == BmpRefusal::none)
+        refused = readPlaces(file, out, headersEnd);
+    return refused;
+}
 
+BmpRefusal copyBmp(const BmpHeader &bmp, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent)
+{
+    if (bmp.alphaMask != 0) {
+        const StoredPixels in{file.data() + bmp.dataStart, file.size() - bmp.dataStart, bmp.width, bmp.height,
+                              bmp.bitCount, bmp.topDown};
+        findBitFieldAlpha(in, bmp.alphaMask, transparent);
+    }
+    BmpCopyPixels pixels;
+    pixels.width = bmp.width;
+    pixels.height = bmp.height;
+    pixels.bitCount = bmp.bitCount;
+    pixels.compression = bmp.compression;
+    pixels.masks[0] = bmp.masks.red;
+    pixels.masks[1] = bmp.masks.green;
+    pixels.masks[2] = bmp.masks.blue;
+    unsigned char palette[768] = {};
+    copyPalette(bmp, file, palette);
     // A layout the library has no case for reaches it as plain rows.
-    const Layout stored = l;
-    const unsigned repackedBits = repackedBitCount(l);
-    if (repackedBits > 0) {
-        l.bitCount = repackedBits;
-        l.compression = bi_rgb;
-    }
-    const bool rle = l.compression == bi_rle8 || l.compression == bi_rle4;
-    const bool masks = l.compression == bi_bitfields;
-    // Every index a picture of up to 8 bits can hold has an entry in the
-    // copy, black past the file's own, so that no colour comes from whatever
-    // the caller's palette held before.
-    const std::size_t copyEntries = l.bitCount <= 8 ? 256 : 0;
-    const std::size_t paletteBytes = copyEntries * 4;
-
-    // A clean stream goes to the library as it is; any other is rewritten.
-    const unsigned char *stream = file.data() + l.dataStart, *streamEnd = file.data() + file.size();
-    const std::size_t cleanLength = rle ? cleanRleLength(l, stream, streamEnd) : 0;
-    std::vector<unsigned char> rewritten;
-    if (rle && cleanLength == 0) {
-        encodeRle8(l, decodeRle(l, stream, streamEnd), rewritten);
-        l.bitCount = 8;
-        l.compression = bi_rle8;
-    }
-
-    copy.clear();
-    copy.reserve(bmpFileHeaderSize + infoHeaderSize + 12 + paletteBytes +
-                 (rle ? cleanLength + rewritten.size() : rowBytes(l) * l.height));
-    // The library reads exactly offBits - 54 bytes of palette before the
-    // pixels, and for bit fields the three masks instead.
-    const std::uint32_t offBits =
-        static_cast<std::uint32_t>(bmpFileHeaderSize + infoHeaderSize + (masks ? 12 : paletteBytes));
-
-    copy.push_back('B');
-    copy.push_back('M');
-    putLe32(copy, 0);  // total size, set below
-    putLe32(copy, 0);
-    putLe32(copy, offBits);
-
-    putLe32(copy, infoHeaderSize);
-    putLe32(copy, l.width);
-    putLe32(copy, l.height);
-    putLe16(copy, 1);
-    putLe16(copy, l.bitCount);
-    putLe32(copy, l.compression);
-    putLe32(copy, 0);  // image size, optional
-    putLe32(copy, 0);
-    putLe32(copy, 0);
-    putLe32(copy, static_cast<std::uint32_t>(copyEntries));
-    putLe32(copy, 0);
-
-    if (masks) {
-        for (std::uint32_t mask : {l.masks.red, l.masks.green, l.masks.blue})
-            putLe32(copy, mask);
+    if (const unsigned repackedBits = repackedBitCount(bmp); repackedBits > 0) {
+        pixels.bitCount = repackedBits;
+        pixels.compression = bi_rgb;
+        putBmpCopyHeaders(copy, pixels, bmpRowBytes(bmp.width, repackedBits) * bmp.height, palette);
+        repackRows(bmp, file, copy);
+    } else if (bmp.compression == bi_rle8 || bmp.compression == bi_rle4) {
+        putRle(bmp, file, pixels, palette, copy);
     } else {
-        for (std::size_t i = 0; i < l.paletteEntries; ++i) {
-            const unsigned char *e = file.data() + l.paletteStart + i * l.paletteEntrySize;
-            copy.insert(copy.end(), {e[0], e[1], e[2], 0});
-        }
-        copy.resize(copy.size() + (copyEntries - l.paletteEntries) * 4, 0);
+        putBmpCopyHeaders(copy, pixels, rowBytes(bmp) * bmp.height, palette);
+        copyRows(bmp, file, copy);
     }
-
-    if (repackedBits > 0)
-        repackRows(stored, file, copy);
-    else if (cleanLength > 0)
-        copy.insert(copy.end(), stream, stream + cleanLength);
-    else if (rle)
-        copy.insert(copy.end(), rewritten.begin(), rewritten.end());
-    else
-        copyRows(l, file, copy);
-
-    setLe32(copy.data() + 2, static_cast<std::uint32_t>(copy.size()));
     return BmpRefusal::none;
 }

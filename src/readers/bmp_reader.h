@@ -1,4 +1,4 @@
-// Checks a BMP held in memory and builds the copy that the library's BMP
+// Reads a BMP held in memory and builds the copy that the library's BMP
 // decoder reads safely: always a 40-byte Windows header, rows bottom-up,
 // the pixel data right where the decoder looks for it, and RLE streams
 // rewritten so that no run, delta or missing end-of-bitmap can carry the
@@ -31,9 +31,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "bmp_layouts.h"
+
 constexpr std::size_t bmpFileHeaderSize = 14;
 
-// Why a file is refused, in the order the checks run: the first that fails
+// Why a file is refused, in the order the reader looks: the first that fails
 // names it. For the tests and the fuzzing harness; users see only that the
 // file cannot be loaded.
 enum class BmpRefusal {
@@ -50,7 +52,7 @@ enum class BmpRefusal {
     offsetPastEnd,    // the pixel data offset points past the end of the file
     noPixelData,      // uncompressed rows with not one byte of them in the file
     // A BMP holding a PNG only (bmp_png.h):
-    pngInside,        // the PNG is refused by the PNG check
+    pngInside,        // the PNG is refused by the PNG reader
     pngSize,          // the PNG's width and height are not the header's
 };
 
@@ -64,24 +66,41 @@ inline bool isWindowsBmpHeader(std::uint32_t size)
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-// What the file header and the start of the info header state, as stored:
-// the one parse of them, for a BMP of pixels as for one holding a PNG.
-struct BmpHeaders {
-    std::uint32_t offBits = 0;      // file offset of the pixel data
-    std::uint32_t headerSize = 0;   // bytes of the info header: 12, or 16 to 64, 108 or 124
-    std::int64_t width = 0;         // pixels
-    std::int64_t height = 0;        // pixels; negative for rows stored top row first
+// What the headers say. readBmpHeader fills the fields as stored, for a BMP
+// of pixels as for one holding a PNG; parseBmp the rest, in the units the
+// copy needs.
+struct BmpHeader {
+    // As stored:
+    std::uint32_t offBits = 0;            // file offset of the pixel data
+    std::uint32_t headerSize = 0;         // bytes of the info header: 12, or 16 to 64, 108 or 124
+    std::int64_t storedWidth = 0;         // pixels
+    std::int64_t storedHeight = 0;        // pixels; negative for rows stored top row first
+    std::uint32_t storedCompression = 0;  // 0 (none) where the header is too short to hold one
+    std::uint32_t colorsUsed = 0;         // palette entries; 0 (all) where the header is too short
     unsigned bitCount = 0;
-    std::uint32_t compression = 0;  // 0 (none) where the header is too short to hold one
-    std::uint32_t colorsUsed = 0;   // palette entries; 0 (all) where the header is too short
+    std::size_t paletteEntrySize = 4;     // 3 in a 12-byte header
+    // Described:
+    std::uint32_t width = 0, height = 0;  // pixels
+    bool topDown = false;                 // rows stored top row first
+    std::uint32_t compression = 0;        // OS/2's RLE24 under a tag of its own, alpha bit fields as bit fields
+    std::size_t paletteStart = 0;         // file offset of the first palette entry
+    std::size_t paletteEntries = 0;
+    ChannelMasks masks;                   // bit fields only
+    std::uint32_t alphaMask = 0;          // bit fields whose headers give one; 0: no alpha
+    std::size_t dataStart = 0;            // file offset of the pixel data
 };
 
 // Refuses (notBmp, headerSize, headerCut) unless the file starts with "BM"
-// and holds the whole info header, of a size read by this check.
-BmpRefusal readBmpHeaders(const std::vector<unsigned char> &file, BmpHeaders &out);
+// and holds the whole info header, of a size read here; fills the stored
+// fields of out.
+BmpRefusal readBmpHeader(const std::vector<unsigned char> &file, BmpHeader &out);
+
+// The reader of reader.h: every refusal but none is parseBmp's, as a
+// damaged RLE stream or short pixel data is read as far as it goes.
+BmpRefusal parseBmp(const std::vector<unsigned char> &file, BmpHeader &header);
 
 struct Transparency;
 
-// BmpRefusal::none, with copy holding the mended file and transparent where
-// it is transparent (transparency.h), or why the file is refused.
-BmpRefusal mendBmp(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);
+// The copy (above), and transparent where it is transparent (transparency.h).
+BmpRefusal copyBmp(const BmpHeader &header, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent);

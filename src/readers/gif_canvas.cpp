@@ -39,15 +39,30 @@ std::size_t startIndexedCopy(std::vector<unsigned char> &copy, std::uint32_t wid
     return header + map;
 }
 
-void setClear(GifCanvas &canvas, std::size_t i, bool clear)
+// The bits of mask, its bit 0 at pixel i, cleared or set in bits.
+void clearBits(std::vector<std::uint64_t> &bits, std::size_t i, std::uint64_t mask)
 {
-    if (canvas.clear[i] == clear)
-        return;
-    canvas.clear[i] = clear;
-    if (clear)
-        ++canvas.clearCount;
+    const std::size_t word = i >> 6, shift = i & 63;
+    bits[word] &= ~(mask << shift);
+    if (shift && (mask >> (64 - shift)))
+        bits[word + 1] &= ~(mask >> (64 - shift));
+}
+
+void setBits(std::vector<std::uint64_t> &bits, std::size_t i, std::uint64_t mask)
+{
+    const std::size_t word = i >> 6, shift = i & 63;
+    bits[word] |= mask << shift;
+    if (shift && (mask >> (64 - shift)))
+        bits[word + 1] |= mask >> (64 - shift);
+}
+
+void setBit(std::vector<std::uint64_t> &bits, std::size_t i, bool set)
+{
+    const std::uint64_t bit = std::uint64_t(1) << (i & 63);
+    if (set)
+        bits[i >> 6] |= bit;
     else
-        --canvas.clearCount;
+        bits[i >> 6] &= ~bit;
 }
 
 unsigned clip(unsigned long long v, unsigned limit) { return v > limit ? limit : static_cast<unsigned>(v); }
@@ -70,8 +85,20 @@ void startCanvas(GifCanvas &canvas, std::uint32_t width, std::uint32_t height, b
     }
     canvas.firstRow = canvas.indexed ? startIndexedCopy(canvas.copy, width, height, palette)
                                      : startBmpCopy(canvas.copy, width, height, bitCount, palette);
-    canvas.clear.assign(std::size_t(width) * height, true);
-    canvas.clearCount = canvas.clear.size();
+    const std::size_t pixels = std::size_t(width) * height;
+    canvas.clear.assign((pixels + 63) / 64, ~std::uint64_t(0));
+    if (pixels % 64)
+        canvas.clear.back() = (std::uint64_t(1) << (pixels % 64)) - 1;
+    canvas.maybeClear = true;
+}
+
+bool anyClear(GifCanvas &canvas)
+{
+    bool any = false;
+    for (std::uint64_t word : canvas.clear)
+        any |= word != 0;
+    canvas.maybeClear = any;
+    return any;
 }
 
 GifPlacement placeImage(const GifCanvas &canvas, unsigned left, unsigned top, unsigned width, unsigned height)
@@ -100,48 +127,57 @@ void drawImageRow(GifCanvas &canvas, const GifPlacement &place, unsigned y, cons
     const std::uint8_t *in = indices + (place.x0 - place.left);
     if (canvas.indexed && transparent < 0) {
         std::memcpy(out, in, n);
+    } else if (canvas.indexed) {
+        for (std::size_t x = 0; x < n; ++x)
+            if (in[x] != transparent)
+                out[x] = in[x];
     } else {
         for (std::size_t x = 0; x < n; ++x) {
             if (in[x] == transparent)
                 continue;
-            if (canvas.indexed) {
-                out[x] = in[x];
-            } else {
-                const GifColour c = in[x] < entries ? table[in[x]] : GifColour{0, 0, 0};
-                out[3 * x] = c.blue;
-                out[3 * x + 1] = c.green;
-                out[3 * x + 2] = c.red;
-            }
+            const GifColour c = in[x] < entries ? table[in[x]] : GifColour{0, 0, 0};
+            out[3 * x] = c.blue;
+            out[3 * x + 1] = c.green;
+            out[3 * x + 2] = c.red;
         }
     }
-    // Once nothing is clear, as in most animations after their first
-    // frame, no flag needs a look.
-    if (canvas.clearCount == 0)
+    // Once nothing is clear, as in most opaque animations after their first
+    // frame, no bit needs a look.
+    if (!canvas.maybeClear)
         return;
-    for (std::size_t x = 0; x < n; ++x)
-        if (in[x] != transparent)
-            setClear(canvas, flags + x, false);
+    // The drawn pixels' bits cleared up to 64 at a time.
+    for (std::size_t x = 0; x < n; x += 64) {
+        const std::size_t count = n - x < 64 ? n - x : 64;
+        std::uint64_t drawn = 0;
+        for (std::size_t k = 0; k < count; ++k)
+            drawn |= std::uint64_t(in[x + k] != transparent) << k;
+        clearBits(canvas.clear, flags + x, drawn);
+    }
 }
 
 void clearPlacement(GifCanvas &canvas, const GifPlacement &place)
 {
     for (std::size_t y = place.y0; y < place.y1; ++y) {
         std::memset(pixelAt(canvas, place.x0, y), 0, pixelBytes(canvas) * std::size_t(place.x1 - place.x0));
-        for (std::size_t x = place.x0; x < place.x1; ++x)
-            setClear(canvas, y * canvas.width + x, true);
+        for (std::size_t x = place.x0; x < place.x1; x += 64) {
+            const std::size_t count = place.x1 - x < 64 ? place.x1 - x : 64;
+            setBits(canvas.clear, y * canvas.width + x,
+                    count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1);
+        }
     }
+    canvas.maybeClear = true;
 }
 
 void savePlacement(GifCanvas &canvas, const GifPlacement &place)
 {
     const std::size_t w = place.x1 - place.x0, h = place.y1 - place.y0, bytes = pixelBytes(canvas) * w;
     canvas.savedPixels.resize(bytes * h);
-    canvas.savedClear.resize(w * h);
+    canvas.savedClear.assign((w * h + 63) / 64, 0);
     for (std::size_t y = place.y0; y < place.y1; ++y) {
         const std::size_t r = y - place.y0;
         std::memcpy(canvas.savedPixels.data() + bytes * r, pixelAt(canvas, place.x0, y), bytes);
         for (std::size_t x = 0; x < w; ++x)
-            canvas.savedClear[r * w + x] = canvas.clear[y * canvas.width + place.x0 + x];
+            setBit(canvas.savedClear, r * w + x, isClear(canvas.clear, y * canvas.width + place.x0 + x));
     }
 }
 
@@ -152,8 +188,11 @@ void restorePlacement(GifCanvas &canvas, const GifPlacement &place)
         const std::size_t r = y - place.y0;
         std::memcpy(pixelAt(canvas, place.x0, y), canvas.savedPixels.data() + bytes * r, bytes);
         for (std::size_t x = 0; x < w; ++x)
-            setClear(canvas, y * canvas.width + place.x0 + x, canvas.savedClear[r * w + x]);
+            setBit(canvas.clear, y * canvas.width + place.x0 + x, isClear(canvas.savedClear, r * w + x));
     }
-    canvas.savedPixels.clear();
-    canvas.savedClear.clear();
+    // Let go of it now, not at the next save: at the largest screens it is
+    // as large as the canvas.
+    std::vector<unsigned char>().swap(canvas.savedPixels);
+    std::vector<std::uint64_t>().swap(canvas.savedClear);
+    canvas.maybeClear = true;
 }

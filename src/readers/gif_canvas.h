@@ -31,13 +31,21 @@ struct GifCanvas {
     bool indexed = false;                  // 8-bit indices over one table (a TGA), or 24-bit colours (a BMP)
     std::vector<unsigned char> copy;       // the whole file
     std::size_t firstRow = 0, stride = 0;  // where the rows start (the bottom one in a BMP), and their length
-    std::vector<bool> clear;               // a flag a pixel, rows from the top
-    std::size_t clearCount = 0;
+    // A bit a pixel, rows from the top, set where it is clear: whole words,
+    // so that sprites over a clear screen cost little.
+    std::vector<std::uint64_t> clear;
+    bool maybeClear = true;  // false only when no bit is set
     // The covered part of the canvas before the image whose disposal
-    // restores it was drawn.
+    // restores it was drawn, and its clear bits, a row after the other.
     std::vector<unsigned char> savedPixels;
-    std::vector<bool> savedClear;
+    std::vector<std::uint64_t> savedClear;
 };
+
+// Whether pixel i of bits (rows from the top) is clear.
+inline bool isClear(const std::vector<std::uint64_t> &bits, std::size_t i) { return (bits[i >> 6] >> (i & 63)) & 1; }
+
+// True when some pixel of the canvas is clear; notes the answer.
+bool anyClear(GifCanvas &canvas);
 
 // A width x height canvas, every pixel clear: of 8-bit indices over table
 // (entries of it, the rest black) when indexed, else of colours.

@@ -79,7 +79,7 @@ bool readExtension(Pass &pass, Control &control)
         return false;
     if (block && code == graphicControl && block[0] >= 4) {
         control.disposal = (block[1] >> 2) & 7;
-        control.delay = block[2] | (block[3] << 8);
+        control.delay = static_cast<unsigned>(block[2] | (block[3] << 8));
         control.transparent = (block[1] & 1) ? block[4] : -1;
     } else if (block && code == application && namesLooping(block)) {
         pass.found.loops = true;
@@ -178,19 +178,52 @@ bool endsFrame(const GifHeader &plan, std::size_t image, const Control &control)
 
 bool emitFrame(Pass &pass)
 {
-    const GifCanvas &canvas = *pass.canvas;
+    GifCanvas &canvas = *pass.canvas;
     Transparency clear;
     clear.width = canvas.width;
     clear.height = canvas.height;
-    if (canvas.clearCount > 0) {
-        clear.clear = canvas.clear;
+    if (anyClear(canvas)) {
+        clear.pixels.assign(std::size_t(canvas.width) * canvas.height, false);
+        for (std::size_t w = 0; w < canvas.clear.size(); ++w)
+            for (std::uint64_t word = canvas.clear[w]; word; word &= word - 1)
+                clear.pixels[64 * w + static_cast<std::size_t>(__builtin_ctzll(word))] = true;
         clear.alphaSeen = true;
     }
-    return (*pass.sink)(canvas.copy, canvas.indexed ? GifCopy::indexedTga : GifCopy::colourBmp, clear);
+    return pass.sink->read(canvas.copy, canvas.indexed ? GifCopy::indexedTga : GifCopy::colourBmp, clear);
 }
 
-// One image: its header, then its data; drawn, shown and disposed of in a
-// building pass.
+// The data of the image whose header giflib has just read, drawn on the
+// canvas, shown when it ends a frame, then disposed of.
+GifRefusal drawImage(Pass &pass, const Control &control, std::size_t image, std::uint64_t pixels)
+{
+    const GifFileType *gif = pass.gif.get();
+    Drawing d;
+    d.place = placeImage(*pass.canvas, static_cast<unsigned>(gif->Image.Left), static_cast<unsigned>(gif->Image.Top),
+                         static_cast<unsigned>(gif->Image.Width), static_cast<unsigned>(gif->Image.Height));
+    d.transparent = control.transparent;
+    d.interlaced = gif->Image.Interlace;
+    d.entries = coloursOf(gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap, d.table);
+    if (control.disposal == disposeToPrevious)
+        savePlacement(*pass.canvas, d.place);
+    const GifRefusal data = readImageData(pass, &d, pixels);
+    if (data != GifRefusal::none)
+        return data;
+    const bool shown = endsFrame(*pass.plan, image, control);
+    if (shown && !emitFrame(pass)) {
+        pass.stopped = true;
+        return GifRefusal::none;
+    }
+    if (control.disposal == disposeToBackground)
+        clearPlacement(*pass.canvas, d.place);
+    else if (control.disposal == disposeToPrevious)
+        restorePlacement(*pass.canvas, d.place);
+    if (shown && !pass.sink->finish())
+        pass.stopped = true;
+    return GifRefusal::none;
+}
+
+// One image: its header, then its data, only decoded in the parse, drawn in
+// a building pass.
 GifRefusal readImage(Pass &pass, const Control &control)
 {
     GifFileType *gif = pass.gif.get();
@@ -198,8 +231,7 @@ GifRefusal readImage(Pass &pass, const Control &control)
         // giflib refuses a code size over 8 before any data is read.
         return gif->Error == D_GIF_ERR_READ_FAILED && pass.input.pos < pass.input.size ? GifRefusal::codeSize
                                                                                        : GifRefusal::imageCut;
-    const unsigned width = static_cast<unsigned>(gif->Image.Width), height = static_cast<unsigned>(gif->Image.Height);
-    const std::uint64_t pixels = std::uint64_t(width) * height;
+    const std::uint64_t pixels = std::uint64_t(gif->Image.Width) * std::uint64_t(gif->Image.Height);
     pass.imagePixels += pixels;
     if (pass.imagePixels > maxGifImagePixels)
         return GifRefusal::tooManyPixels;
@@ -209,28 +241,7 @@ GifRefusal readImage(Pass &pass, const Control &control)
     if (control.delay > 0)
         ++pass.delayed;
     pass.lastDelayed = control.delay > 0;
-    if (!pass.canvas)
-        return readImageData(pass, nullptr, pixels);
-
-    Drawing d;
-    d.place = placeImage(*pass.canvas, gif->Image.Left, gif->Image.Top, width, height);
-    d.transparent = control.transparent;
-    d.interlaced = gif->Image.Interlace;
-    d.entries = coloursOf(gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap, d.table);
-    if (control.disposal == disposeToPrevious)
-        savePlacement(*pass.canvas, d.place);
-    const GifRefusal data = readImageData(pass, &d, pixels);
-    if (data != GifRefusal::none)
-        return data;
-    if (endsFrame(*pass.plan, image, control) && !emitFrame(pass)) {
-        pass.stopped = true;
-        return GifRefusal::none;
-    }
-    if (control.disposal == disposeToBackground)
-        clearPlacement(*pass.canvas, d.place);
-    else if (control.disposal == disposeToPrevious)
-        restorePlacement(*pass.canvas, d.place);
-    return GifRefusal::none;
+    return pass.canvas ? drawImage(pass, control, image, pixels) : readImageData(pass, nullptr, pixels);
 }
 
 GifRefusal open(Pass &pass, const std::vector<unsigned char> &file)

@@ -70,10 +70,16 @@ struct Transparency;
 // file, or a BMP of 24-bit colours (gif_canvas.h).
 enum class GifCopy { indexedTga, colourBmp };
 
-// Receives each frame in turn: its copy and where it is clear. Returns
-// false to stop.
-using GifFrameSink =
-    std::function<bool(const std::vector<unsigned char> &copy, GifCopy kind, const Transparency &clear)>;
+// Receives each frame in turn, in two steps: read takes its copy and where
+// it is clear; once the canvas has been disposed of and any part of it
+// saved for that has been let go, finish is called. A step returns false to
+// stop. So a frame's copy, the library's own picture of it and the saved
+// canvas are never all held at the largest screens alongside the library's
+// picture at the working depth.
+struct GifFrameSink {
+    std::function<bool(const std::vector<unsigned char> &copy, GifCopy kind, const Transparency &clear)> read;
+    std::function<bool()> finish;
+};
 
 // Builds the frames of a file that parseGif accepted, handing each to sink.
 // False when sink stopped or the file could not be read again as it was.

@@ -56,24 +56,24 @@ void scatter(std::uint64_t lanes, unsigned char *out, std::size_t n, std::size_t
         out[i * step] = static_cast<unsigned char>(lanes >> (8 * i));
 }
 
-unsigned holdAndModifyBits(const LbmPicture &p) { return p.planes - 2; }
+unsigned holdAndModifyBits(const LbmHeader &p) { return p.planes - 2; }
 
 // Bits of the indices the palette holds colours for.
-unsigned indexBits(const LbmPicture &p)
+unsigned indexBits(const LbmHeader &p)
 {
     return lbmColours(p) == LbmColours::holdAndModify ? holdAndModifyBits(p) : p.planes;
 }
 
 } // namespace
 
-bool lbmLayoutRead(const LbmPicture &p)
+bool lbmLayoutRead(const LbmHeader &p)
 {
     if (p.chunky)
         return p.planes == 8;
     return (p.planes >= 1 && p.planes <= 8) || p.planes == 24 || p.planes == 32;
 }
 
-LbmColours lbmColours(const LbmPicture &p)
+LbmColours lbmColours(const LbmHeader &p)
 {
     if (p.chunky)
         return LbmColours::indexed;
@@ -88,17 +88,17 @@ LbmColours lbmColours(const LbmPicture &p)
     return LbmColours::indexed;
 }
 
-bool lbmCopyIsTrueColour(const LbmPicture &p)
+bool lbmCopyIsTrueColour(const LbmHeader &p)
 {
     const LbmColours c = lbmColours(p);
     return c == LbmColours::holdAndModify || c == LbmColours::deep;
 }
 
-std::size_t lbmPlaneBytes(const LbmPicture &p) { return (std::size_t(p.width) + 15) / 16 * 2; }
+std::size_t lbmPlaneBytes(const LbmHeader &p) { return (std::size_t(p.width) + 15) / 16 * 2; }
 
-unsigned lbmStoredPlanes(const LbmPicture &p) { return p.planes + (p.masking == maskPlane ? 1 : 0); }
+unsigned lbmStoredPlanes(const LbmHeader &p) { return p.planes + (p.masking == maskPlane ? 1 : 0); }
 
-void lbmCopyPalette(const LbmPicture &p, unsigned char out[768])
+void lbmCopyPalette(const LbmHeader &p, unsigned char out[768])
 {
     std::memset(out, 0, 768);
     if (lbmColours(p) == LbmColours::deep)
@@ -122,7 +122,7 @@ void lbmCopyPalette(const LbmPicture &p, unsigned char out[768])
     }
 }
 
-void lbmRowIndices(const LbmPicture &p, const unsigned char *stored, unsigned char *out)
+void lbmRowIndices(const LbmHeader &p, const unsigned char *stored, unsigned char *out)
 {
     const std::size_t planeBytes = lbmPlaneBytes(p), width = p.width;
     for (std::size_t c = 0; c * 8 < width; ++c) {
@@ -131,7 +131,7 @@ void lbmRowIndices(const LbmPicture &p, const unsigned char *stored, unsigned ch
     }
 }
 
-void lbmHoldAndModify(const LbmPicture &p, const unsigned char *indices, const unsigned char palette[768],
+void lbmHoldAndModify(const LbmHeader &p, const unsigned char *indices, const unsigned char palette[768],
                       unsigned char *out)
 {
     const unsigned bits = holdAndModifyBits(p);
@@ -165,7 +165,7 @@ void lbmHoldAndModify(const LbmPicture &p, const unsigned char *indices, const u
     }
 }
 
-void lbmDeepRow(const LbmPicture &p, const unsigned char *stored, unsigned char *out)
+void lbmDeepRow(const LbmHeader &p, const unsigned char *stored, unsigned char *out)
 {
     const std::size_t planeBytes = lbmPlaneBytes(p), width = p.width;
     for (std::size_t c = 0; c * 8 < width; ++c) {

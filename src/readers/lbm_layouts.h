@@ -18,8 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// What the file says of its picture: BMHD, CMAP and CAMG as read.
-struct LbmPicture {
+// What the file says of its picture: BMHD, CMAP and CAMG as read, and
+// where its BODY lies.
+struct LbmHeader {
     bool chunky = false;                  // FORM PBM: a byte a pixel; otherwise ILBM bit planes
     unsigned width = 0, height = 0;       // pixels
     unsigned planes = 0;                  // colour planes (bits of a pixel)
@@ -30,36 +31,38 @@ struct LbmPicture {
     std::uint32_t viewModes = 0;          // CAMG; 0 when the file has none
     const unsigned char *cmap = nullptr;  // red, green, blue a map entry; null when the file has no CMAP
     std::size_t cmapEntries = 0;
+    const unsigned char *body = nullptr;  // BODY's data
+    std::size_t bodyLength = 0;           // bytes
 };
 
 enum class LbmColours { indexed, extraHalfBrite, holdAndModify, deep };
 
 // True for the layouts listed above.
-bool lbmLayoutRead(const LbmPicture &p);
+bool lbmLayoutRead(const LbmHeader &p);
 
-LbmColours lbmColours(const LbmPicture &p);
+LbmColours lbmColours(const LbmHeader &p);
 
 // True when the copy is 24-bit colours: hold-and-modify and deep pictures.
-bool lbmCopyIsTrueColour(const LbmPicture &p);
+bool lbmCopyIsTrueColour(const LbmHeader &p);
 
 // Bytes of one plane of one stored ILBM row: the width in whole 16-bit words.
-std::size_t lbmPlaneBytes(const LbmPicture &p);
+std::size_t lbmPlaneBytes(const LbmHeader &p);
 
 // Planes stored in each ILBM row: the colour planes and the mask plane.
-unsigned lbmStoredPlanes(const LbmPicture &p);
+unsigned lbmStoredPlanes(const LbmHeader &p);
 
 // The palette of index pictures and of the colours hold-and-modify picks:
 // 256 entries of red, green and blue.
-void lbmCopyPalette(const LbmPicture &p, unsigned char out[768]);
+void lbmCopyPalette(const LbmHeader &p, unsigned char out[768]);
 
 // One stored ILBM row (lbmStoredPlanes planes of lbmPlaneBytes bytes, plane
 // after plane) into width indices: the colour planes only.
-void lbmRowIndices(const LbmPicture &p, const unsigned char *stored, unsigned char *out);
+void lbmRowIndices(const LbmHeader &p, const unsigned char *stored, unsigned char *out);
 
 // One row of hold-and-modify indices into width colours of blue, green and
 // red bytes; the row starts from black.
-void lbmHoldAndModify(const LbmPicture &p, const unsigned char *indices, const unsigned char palette[768],
+void lbmHoldAndModify(const LbmHeader &p, const unsigned char *indices, const unsigned char palette[768],
                       unsigned char *out);
 
 // One stored row of a deep ILBM into width colours of blue, green and red bytes.
-void lbmDeepRow(const LbmPicture &p, const unsigned char *stored, unsigned char *out);
+void lbmDeepRow(const LbmHeader &p, const unsigned char *stored, unsigned char *out);

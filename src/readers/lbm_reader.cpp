@@ -88,7 +88,7 @@ LbmRefusal bodyHolds(Body b, const RowShape &row, std::size_t rows, std::size_t 
 // of 16, or not at all, whichever leaves the fewest bytes of BODY over (the
 // first on a tie): none when BODY holds exactly the rows, one when a writer
 // added a byte. When none holds them, the even width says why.
-LbmRefusal pbmRowShape(const Body &body, const LbmPicture &p, RowShape &row)
+LbmRefusal pbmRowShape(const Body &body, const LbmHeader &p, RowShape &row)
 {
     const std::size_t w = p.width;
     const std::size_t paddings[] = {w + (w & 1), (w + 15) / 16 * 16, w};
@@ -116,14 +116,14 @@ LbmRefusal pbmRowShape(const Body &body, const LbmPicture &p, RowShape &row)
 // masking (3) draws no pixel transparent.
 enum class LbmMask { none, plane, colour };
 
-LbmMask maskOf(const LbmPicture &p, LbmColours colours)
+LbmMask maskOf(const LbmHeader &p, LbmColours colours)
 {
     if (p.masking == maskPlane)
         return LbmMask::plane;
     return p.masking == transparentColourMasking && colours != LbmColours::deep ? LbmMask::colour : LbmMask::none;
 }
 
-void noteRowMask(const LbmPicture &p, LbmMask mask, const unsigned char *maskPlaneBits, const unsigned char *values,
+void noteRowMask(const LbmHeader &p, LbmMask mask, const unsigned char *maskPlaneBits, const unsigned char *values,
                  std::size_t y, Transparency &t)
 {
     for (std::size_t x = 0; x < p.width; ++x) {
@@ -133,24 +133,35 @@ void noteRowMask(const LbmPicture &p, LbmMask mask, const unsigned char *maskPla
     }
 }
 
-LbmRefusal decodeBody(const LbmPicture &p, Body body, std::vector<unsigned char> &copy, Transparency &transparent)
+// One stored row into the copy's row out; returns the row's stored values
+// (indices, hold-and-modify ones included) that a transparent colour is
+// compared with.
+const unsigned char *copyRow(const LbmHeader &p, LbmColours colours, const unsigned char *stored,
+                             const unsigned char palette[768], unsigned char *indices, unsigned char *out)
 {
-    // Checked before the copy is made: a header that claims a large picture
-    // over a few bytes must not cost its memory.
-    RowShape row{lbmStoredPlanes(p), lbmPlaneBytes(p)};
-    std::size_t left = 0;
-    const LbmRefusal held = p.chunky ? pbmRowShape(body, p, row) : bodyHolds(body, row, p.height, left);
-    if (held != LbmRefusal::none)
-        return held;
+    if (p.chunky) {
+        std::memcpy(out, stored, p.width);
+    } else if (colours == LbmColours::deep) {
+        lbmDeepRow(p, stored, out);
+    } else if (colours == LbmColours::holdAndModify) {
+        lbmRowIndices(p, stored, indices);
+        lbmHoldAndModify(p, indices, palette, out);
+        return indices;
+    } else {
+        lbmRowIndices(p, stored, out);
+    }
+    return out;
+}
 
-    const bool trueColour = lbmCopyIsTrueColour(p);
-    const unsigned bitCount = trueColour ? 24 : 8;
-    const std::size_t stride = bmpCopyStride(p.width, bitCount);
-    unsigned char palette[768];
-    lbmCopyPalette(p, palette);
-    const std::size_t start = startBmpCopy(copy, p.width, p.height, bitCount, palette);
+// Every row of BODY, stored in rows of this shape, into the copy, bottom
+// row first from start on, and the mask's flags into transparent.
+void copyRows(const LbmHeader &p, const RowShape &row, const unsigned char palette[768], std::size_t start,
+              std::vector<unsigned char> &copy, Transparency &transparent)
+{
+    Body body{p.body, p.body + p.bodyLength, p.compression == byteRun1};
     const LbmColours colours = lbmColours(p);
     const LbmMask mask = maskOf(p, colours);
+    const std::size_t stride = bmpCopyStride(p.width, lbmCopyIsTrueColour(p) ? 24 : 8);
     if (mask != LbmMask::none)
         beginAlpha(transparent, p.width, p.height);
     std::vector<unsigned char> stored(row.parts * row.partBytes), indices(p.width);
@@ -158,25 +169,15 @@ LbmRefusal decodeBody(const LbmPicture &p, Body body, std::vector<unsigned char>
         for (std::size_t k = 0; k < row.parts; ++k)
             unpack(body, stored.data() + k * row.partBytes, row.partBytes);
         unsigned char *out = copy.data() + start + (p.height - 1 - y) * stride;
-        if (p.chunky)
-            std::memcpy(out, stored.data(), p.width);
-        else if (colours == LbmColours::deep)
-            lbmDeepRow(p, stored.data(), out);
-        else if (colours == LbmColours::holdAndModify) {
-            lbmRowIndices(p, stored.data(), indices.data());
-            lbmHoldAndModify(p, indices.data(), palette, out);
-        } else
-            lbmRowIndices(p, stored.data(), out);
+        const unsigned char *values = copyRow(p, colours, stored.data(), palette, indices.data(), out);
         if (mask != LbmMask::none)
-            noteRowMask(p, mask, stored.data() + p.planes * row.partBytes,
-                        colours == LbmColours::holdAndModify ? indices.data() : out, y, transparent);
+            noteRowMask(p, mask, stored.data() + p.planes * row.partBytes, values, y, transparent);
     }
     if (mask != LbmMask::none)
         endAlpha(transparent);
-    return LbmRefusal::none;
 }
 
-void readBmhd(const unsigned char *d, LbmPicture &p)
+void readBmhd(const unsigned char *d, LbmHeader &p)
 {
     p.width = readBe16(d);
     p.height = readBe16(d + 2);
@@ -184,6 +185,53 @@ void readBmhd(const unsigned char *d, LbmPicture &p)
     p.masking = d[9];
     p.compression = d[10];
     p.transparentColour = readBe16(d + 12);
+}
+
+// The chunks from the FORM's type to BODY: BMHD, CMAP and CAMG read, others
+// skipped, and BODY's place noted.
+LbmRefusal findBody(const unsigned char *f, std::size_t formEnd, LbmHeader &p)
+{
+    bool header = false;
+    for (std::size_t at = formHeader; formEnd - at >= chunkHeader;) {
+        const std::size_t data = at + chunkHeader, length = readBe32(f + at + 4);
+        if (length > formEnd - data)
+            return LbmRefusal::chunkLength;
+        const unsigned char *id = f + at;
+        if (named(id, "BODY")) {
+            p.body = f + data;
+            p.bodyLength = length;
+            return header ? LbmRefusal::none : LbmRefusal::noHeader;
+        }
+        if (named(id, "BMHD") && length >= bmhdSize) {
+            readBmhd(f + data, p);
+            header = true;
+        } else if (named(id, "CMAP")) {
+            p.cmap = f + data;
+            p.cmapEntries = length / 3;
+        } else if (named(id, "CAMG") && length >= 4) {
+            p.viewModes = readBe32(f + data);
+        }
+        // The pad byte of an odd length may be missing from the last chunk.
+        const std::size_t next = data + length + (length & 1);
+        if (next > formEnd)
+            break;
+        at = next;
+    }
+    return LbmRefusal::noBody;
+}
+
+// What BMHD (with CAMG) says, against what we read.
+LbmRefusal bmhdRefusal(const LbmHeader &p)
+{
+    if (!pictureFits(p.width, p.height))
+        return LbmRefusal::pictureSize;
+    if (!lbmLayoutRead(p))
+        return LbmRefusal::planes;
+    if (p.compression > byteRun1)
+        return LbmRefusal::compression;
+    if (p.chunky && p.masking == maskPlane)
+        return LbmRefusal::pbmMask;
+    return LbmRefusal::none;
 }
 
 } // namespace
@@ -206,7 +254,7 @@ const char *refusalName(LbmRefusal reason)
     return "?";
 }
 
-LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
+LbmRefusal parseLbm(const std::vector<unsigned char> &file, LbmHeader &p)
 {
     const unsigned char *f = file.data();
     if (file.size() < formHeader || !named(f, "FORM"))
@@ -218,45 +266,29 @@ LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned 
     const std::size_t formEnd = std::min<std::size_t>(chunkHeader + std::size_t(readBe32(f + 4)), file.size());
     if (formEnd < formHeader)
         return LbmRefusal::notLbm;
-    LbmPicture p;
     if (named(f + 8, "PBM "))
         p.chunky = true;
     else if (!named(f + 8, "ILBM"))
         return LbmRefusal::notLbm;
+    if (const LbmRefusal refused = findBody(f, formEnd, p); refused != LbmRefusal::none)
+        return refused;
+    return bmhdRefusal(p);
+}
 
-    bool header = false;
-    for (std::size_t at = formHeader; formEnd - at >= chunkHeader;) {
-        const std::size_t data = at + chunkHeader, length = readBe32(f + at + 4);
-        if (length > formEnd - data)
-            return LbmRefusal::chunkLength;
-        const unsigned char *id = f + at;
-        if (named(id, "BODY")) {
-            if (!header)
-                return LbmRefusal::noHeader;
-            if (!pictureFits(p.width, p.height))
-                return LbmRefusal::pictureSize;
-            if (!lbmLayoutRead(p))
-                return LbmRefusal::planes;
-            if (p.compression > byteRun1)
-                return LbmRefusal::compression;
-            if (p.chunky && p.masking == maskPlane)
-                return LbmRefusal::pbmMask;
-            return decodeBody(p, {f + data, f + data + length, p.compression == byteRun1}, copy, transparent);
-        }
-        if (named(id, "BMHD") && length >= bmhdSize) {
-            readBmhd(f + data, p);
-            header = true;
-        } else if (named(id, "CMAP")) {
-            p.cmap = f + data;
-            p.cmapEntries = length / 3;
-        } else if (named(id, "CAMG") && length >= 4) {
-            p.viewModes = readBe32(f + data);
-        }
-        // The pad byte of an odd length may be missing from the last chunk.
-        const std::size_t next = data + length + (length & 1);
-        if (next > formEnd)
-            break;
-        at = next;
-    }
-    return LbmRefusal::noBody;
+LbmRefusal copyLbm(const LbmHeader &p, const std::vector<unsigned char> &, std::vector<unsigned char> &copy,
+                   Transparency &transparent)
+{
+    // BODY is walked before the copy is made: a header that claims a large
+    // picture over a few bytes must not cost its memory.
+    const Body body{p.body, p.body + p.bodyLength, p.compression == byteRun1};
+    RowShape row{lbmStoredPlanes(p), lbmPlaneBytes(p)};
+    std::size_t left = 0;
+    const LbmRefusal held = p.chunky ? pbmRowShape(body, p, row) : bodyHolds(body, row, p.height, left);
+    if (held != LbmRefusal::none)
+        return held;
+    unsigned char palette[768];
+    lbmCopyPalette(p, palette);
+    const std::size_t start = startBmpCopy(copy, p.width, p.height, lbmCopyIsTrueColour(p) ? 24 : 8, palette);
+    copyRows(p, row, palette, start, copy, transparent);
+    return LbmRefusal::none;
 }

@@ -1,4 +1,4 @@
-// Checks an LBM held in memory and builds the copy that the library's BMP
+// Reads an LBM held in memory and builds the copy that the library's BMP
 // decoder reads safely: an uncompressed bottom-up BMP with a 40-byte header,
 // of 8-bit indices with all 256 palette entries or of 24-bit colours
 // (lbm_layouts.h). The library's own LBM reader never sees the file.
@@ -29,7 +29,9 @@
 
 #include <vector>
 
-// Why a file is refused, in the order the checks run: the first that fails
+#include "lbm_layouts.h"
+
+// Why a file is refused, in the order the reader looks: the first that fails
 // names it. For the tests and the fuzzing harness; users see only that the
 // file cannot be loaded.
 enum class LbmRefusal {
@@ -42,6 +44,7 @@ enum class LbmRefusal {
     planes,       // a plane count not read (a PBM's other than 8)
     compression,  // neither 0 (none) nor 1 (ByteRun1)
     pbmMask,      // a PBM with a mask plane
+    // Found only by walking BODY, before the copy is begun:
     runPastRow,   // a ByteRun1 run that crosses the end of its row
     bodyCut,      // BODY ends before the last row
 };
@@ -49,8 +52,11 @@ enum class LbmRefusal {
 // The enumerator's name, for reports.
 const char *refusalName(LbmRefusal reason);
 
+// The reader of reader.h.
+LbmRefusal parseLbm(const std::vector<unsigned char> &file, LbmHeader &header);
+
 struct Transparency;
 
-// LbmRefusal::none, with copy holding a BMP of the picture and transparent
-// where it is transparent (transparency.h), or why the file is refused.
-LbmRefusal mendLbm(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);
+// The copy (above), and transparent where it is transparent (transparency.h).
+LbmRefusal copyLbm(const LbmHeader &header, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent);

@@ -23,7 +23,8 @@ struct Stream {
     unsigned char runValue = 0;
 };
 
-// Fills n bytes; false when the data ends first.
+// Fills n bytes, which the stream holds (holds() says so), and never
+// reads past its end.
 bool take(Stream &s, unsigned char *out, std::size_t n)
 {
     if (!s.rle) {
@@ -107,14 +108,105 @@ std::size_t wholeRowOfCodes(const unsigned char *p, const unsigned char *end, st
     return x == rowBytes ? static_cast<std::size_t>(at - p) : 0;
 }
 
-// What the header states, in the units the copy needs.
-struct Header {
-    PcxLayout layout;
-    std::size_t height = 0;  // rows
-    bool rle = false;        // encoding 1; 0 stores the bytes as they are
-};
+// Whether the stream holds n more bytes: the one refusal only decoding
+// finds, looked for before a byte of the copy is written.
+bool holds(Stream s, std::size_t n)
+{
+    if (!s.rle)
+        return static_cast<std::size_t>(s.end - s.p) >= n;
+    while (n > 0) {
+        if (s.p == s.end)
+            return false;
+        const unsigned char b = *s.p++;
+        if ((b & 0xC0) != 0xC0) {
+            --n;
+            continue;
+        }
+        if (s.p == s.end)
+            return false;
+        ++s.p;
+        n -= std::min<std::size_t>(n, b & 0x3F);
+    }
+    return true;
+}
 
-PcxRefusal parse(const std::vector<unsigned char> &file, Header &out)
+// The copy's header: the file's, for RLE 8-bit planes of the copy's count.
+void putHeader(const PcxHeader &header, const unsigned char *h, std::vector<unsigned char> &copy)
+{
+    const PcxLayout &l = header.layout;
+    // At most two bytes a pixel byte, reserved at once: growing by doubling
+    // could hold twice that beside the file. Pages never written cost nothing.
+    const unsigned planesOut = pcxCopyPlanes(l);
+    copy.clear();
+    copy.reserve(headerSize + 2 * std::size_t(planesOut) * l.width * header.height + paletteTrailer);
+    copy.insert(copy.end(), h, h + headerSize);
+    copy[2] = 1;  // RLE: the library reads nothing else
+    copy[3] = 8;
+    copy[65] = static_cast<unsigned char>(planesOut);
+    setLe16(copy.data() + 66, static_cast<unsigned>(l.width));
+}
+
+// Every row of the stream into the copy, and the alpha plane's flags into
+// transparent unless it is null.
+void putRows(const PcxHeader &header, Stream &s, std::vector<unsigned char> &copy, Transparency *transparent)
+{
+    const PcxLayout &l = header.layout;
+    const unsigned planesOut = pcxCopyPlanes(l);
+    const std::size_t storedRow = l.bytesPerLine * l.planes, padding = l.bytesPerLine - pcxPixelBytes(l);
+    std::vector<unsigned char> stored(storedRow), row(l.width * planesOut);
+    // Lines of 8-bit planes without padding, all of which the copy keeps.
+    const bool sameLines = s.rle && l.bits == 8 && l.planes == planesOut && l.bytesPerLine == l.width;
+    for (std::size_t y = 0; y < header.height; ++y) {
+        if (sameLines && s.runLeft == 0) {
+            if (const std::size_t n = wholeRowOfCodes(s.p, s.end, storedRow)) {
+                copy.insert(copy.end(), s.p, s.p + n);
+                s.p += n;
+                continue;
+            }
+        }
+        take(s, stored.data(), y + 1 < header.height ? storedRow : storedRow - padding);
+        pcxCopyRow(l, stored.data(), row.data());
+        for (unsigned p = 0; p < planesOut; ++p)
+            encodePlane(row.data() + p * l.width, l.width, copy);
+        if (transparent)
+            noteAlphaPlane(l, stored.data(), y, *transparent);
+    }
+}
+
+// The palette after the pixels, found where careful readers look for it,
+// 769 bytes from the end of the file, past the rows (which end at
+// pixelsEnd). The copy always holds all 256 entries, so that no colour
+// comes from whatever the caller's palette held before.
+void putPalette(const PcxLayout &l, const std::vector<unsigned char> &file, const unsigned char *pixelsEnd,
+                std::vector<unsigned char> &copy)
+{
+    const unsigned char *h = file.data(), *trailer = nullptr;
+    const std::size_t mark = file.size() - paletteTrailer;
+    if (l.bits == 8 && file.size() >= headerSize + paletteTrailer && h + mark >= pixelsEnd && h[mark] == paletteMark)
+        trailer = h + mark + 1;
+    unsigned char palette[768];
+    pcxCopyPalette(l, h, trailer, palette);
+    copy.push_back(paletteMark);
+    copy.insert(copy.end(), palette, palette + 768);
+}
+
+} // namespace
+
+const char *refusalName(PcxRefusal reason)
+{
+    switch (reason) {
+    case PcxRefusal::none: return "none";
+    case PcxRefusal::tooShort: return "tooShort";
+    case PcxRefusal::noPixelData: return "noPixelData";
+    case PcxRefusal::pictureSize: return "pictureSize";
+    case PcxRefusal::layout: return "layout";
+    case PcxRefusal::bytesPerLine: return "bytesPerLine";
+    case PcxRefusal::dataCut: return "dataCut";
+    }
+    return "?";
+}
+
+PcxRefusal parsePcx(const std::vector<unsigned char> &file, PcxHeader &out)
 {
     // Nothing past the header is no picture, only a claim to one: it must
     // not cost the memory of a whole picture.
@@ -148,85 +240,24 @@ PcxRefusal parse(const std::vector<unsigned char> &file, Header &out)
     return PcxRefusal::none;
 }
 
-} // namespace
-
-const char *refusalName(PcxRefusal reason)
+PcxRefusal copyPcx(const PcxHeader &header, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent)
 {
-    switch (reason) {
-    case PcxRefusal::none: return "none";
-    case PcxRefusal::tooShort: return "tooShort";
-    case PcxRefusal::noPixelData: return "noPixelData";
-    case PcxRefusal::pictureSize: return "pictureSize";
-    case PcxRefusal::layout: return "layout";
-    case PcxRefusal::bytesPerLine: return "bytesPerLine";
-    case PcxRefusal::dataCut: return "dataCut";
-    }
-    return "?";
-}
-
-PcxRefusal mendPcx(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
-{
-    Header header;
-    if (const PcxRefusal refused = parse(file, header); refused != PcxRefusal::none)
-        return refused;
     const PcxLayout &l = header.layout;
-    const std::size_t height = header.height, pixelBytes = pcxPixelBytes(l);
     const unsigned char *h = file.data();
-
-    // At most two bytes a pixel byte, reserved at once: growing by doubling
-    // could hold twice that beside the file. Pages never written cost nothing.
-    const unsigned planesOut = pcxCopyPlanes(l);
-    copy.clear();
-    copy.reserve(headerSize + 2 * std::size_t(planesOut) * l.width * height + paletteTrailer);
-    copy.insert(copy.end(), h, h + headerSize);
-    copy[2] = 1;  // RLE: the library reads nothing else
-    copy[3] = 8;
-    copy[65] = static_cast<unsigned char>(planesOut);
-    setLe16(copy.data() + 66, static_cast<unsigned>(l.width));
-
     // Every row must be there: a file that ends early is cut, not padded,
     // as careful readers refuse it. The last row may lack its padding.
     Stream s{h + headerSize, h + file.size(), header.rle};
-    const std::size_t storedRow = l.bytesPerLine * l.planes;
-    std::vector<unsigned char> stored(storedRow), row(l.width * planesOut);
+    if (!holds(s, l.bytesPerLine * l.planes * header.height - (l.bytesPerLine - pcxPixelBytes(l))))
+        return PcxRefusal::dataCut;
+    putHeader(header, h, copy);
     const bool alpha = hasAlphaPlane(l);
     if (alpha)
-        beginAlpha(transparent, l.width, height);
-    // Lines of 8-bit planes without padding, all of which the copy keeps.
-    const bool sameLines = s.rle && l.bits == 8 && l.planes == planesOut && l.bytesPerLine == l.width;
-    for (std::size_t y = 0; y < height; ++y) {
-        if (sameLines && s.runLeft == 0) {
-            if (const std::size_t n = wholeRowOfCodes(s.p, s.end, storedRow)) {
-                copy.insert(copy.end(), s.p, s.p + n);
-                s.p += n;
-                continue;
-            }
-        }
-        const std::size_t needed = y + 1 < height ? storedRow : storedRow - (l.bytesPerLine - pixelBytes);
-        if (!take(s, stored.data(), needed))
-            return PcxRefusal::dataCut;
-        pcxCopyRow(l, stored.data(), row.data());
-        for (unsigned p = 0; p < planesOut; ++p)
-            encodePlane(row.data() + p * l.width, l.width, copy);
-        if (alpha)
-            noteAlphaPlane(l, stored.data(), y, transparent);
-    }
+        beginAlpha(transparent, l.width, header.height);
+    putRows(header, s, copy, alpha ? &transparent : nullptr);
     if (alpha)
         endAlpha(transparent);
-
-    if (planesOut == 1) {
-        // The palette after the pixels is found where careful readers look
-        // for it, 769 bytes from the end. The copy always holds all 256
-        // entries, so that no colour comes from whatever the caller's
-        // palette held before.
-        const unsigned char *trailer = nullptr;
-        const std::size_t mark = file.size() - paletteTrailer;
-        if (l.bits == 8 && file.size() >= headerSize + paletteTrailer && h + mark >= s.p && h[mark] == paletteMark)
-            trailer = h + mark + 1;
-        unsigned char palette[768];
-        pcxCopyPalette(l, h, trailer, palette);
-        copy.push_back(paletteMark);
-        copy.insert(copy.end(), palette, palette + 768);
-    }
+    if (pcxCopyPlanes(l) == 1)
+        putPalette(l, file, s.p, copy);
     return PcxRefusal::none;
 }

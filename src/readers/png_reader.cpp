@@ -24,13 +24,6 @@ constexpr std::uint32_t maxChunkLength = 0x7FFFFFFF;
 
 enum ColourType : unsigned { grey = 0, rgb = 2, palette = 3, greyAlpha = 4, rgba = 6 };
 
-struct Header {
-    std::uint32_t width = 0, height = 0;  // pixels
-    unsigned depth = 0;                   // bits per sample (per index for palette pictures)
-    unsigned colourType = 0;
-    bool interlaced = false;              // Adam7
-};
-
 struct Span {
     const unsigned char *data;
     std::size_t size;
@@ -94,7 +87,7 @@ bool depthFits(unsigned colourType, unsigned depth)
     }
 }
 
-PngRefusal parseHeader(const unsigned char *data, Header &h)
+PngRefusal parseIhdr(const unsigned char *data, PngHeader &h)
 {
     h.width = readBe32(data);
     h.height = readBe32(data + 4);
@@ -118,7 +111,7 @@ struct Pass {
     std::uint64_t rowBytes = 0;  // with the filter byte
 };
 
-std::vector<Pass> passesOf(const Header &h)
+std::vector<Pass> passesOf(const PngHeader &h)
 {
     const std::uint64_t bitsPerPixel = std::uint64_t(channelsOf(h.colourType)) * h.depth;
     auto pass = [&](std::uint64_t width, std::uint64_t height) {
@@ -184,30 +177,28 @@ struct RowWalk {
     }
 };
 
-// The four bytes that the stream ended with, its check value (big-endian):
-// the last ones consumed, which may lie in more than one chunk. span is the
-// chunk being read, taken its first taken bytes.
-std::uint32_t lastFourBytes(const std::vector<Span> &data, std::size_t span, std::size_t taken)
-{
-    std::uint32_t value = 0;
-    for (unsigned shift = 0; shift < 32; shift += 8) {
-        while (taken == 0) {
-            --span;
-            taken = data[span].size;
-        }
-        --taken;
-        value |= std::uint32_t(data[span].data[taken]) << shift;
+// The image data of the one run of IDAT chunks libpng reads, a chunk at a time.
+struct ImageDataChunks {
+    const unsigned char *at, *end;  // the next chunk, from its length; past the last
+
+    bool next(Span &data)
+    {
+        if (at == end)
+            return false;
+        data = {at + 8, readBe32(at)};
+        at += 12 + data.size;
+        return true;
     }
-    return value;
-}
+};
 
 // True when the image data is one whole zlib stream of exactly the rows the
 // header implies, with a good check value; used is then the length of the
 // stream, without anything stored after its end. The chunks are inflated in
 // turn into a small buffer that is thrown away. The check value is computed
 // here rather than by zlib (inflateValidate off), whose own Adler-32 is the
-// costlier half of the pass.
-bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &used)
+// costlier half of the pass; the stream's own is the last four bytes it
+// takes, which may lie in more than one chunk.
+bool imageDataFits(const PngHeader &h, std::size_t &used)
 {
     RowWalk walk;
     walk.passes = passesOf(h);
@@ -217,31 +208,32 @@ bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &
         return false;
     inflateValidate(&z, 0);
     unsigned char buffer[32 * 1024];
-    std::uint32_t check = adler32Start;
-    std::size_t next = 0;  // the chunk to read once this one is used up
+    std::uint32_t check = adler32Start, lastFour = 0;
+    ImageDataChunks chunks{h.imageData, h.imageDataEnd};
+    Span chunk{nullptr, 0};
     int status = Z_OK;
     bool fits = true;
     used = 0;
     while (fits && status == Z_OK) {
-        while (z.avail_in == 0 && next < data.size()) {
-            z.next_in = const_cast<unsigned char *>(data[next].data);
-            z.avail_in = static_cast<uInt>(data[next].size);
-            ++next;
+        while (z.avail_in == 0 && chunks.next(chunk)) {
+            z.next_in = const_cast<unsigned char *>(chunk.data);
+            z.avail_in = static_cast<uInt>(chunk.size);
         }
         const uInt given = z.avail_in;
+        const unsigned char *from = z.next_in;
         z.next_out = buffer;
         z.avail_out = sizeof buffer;
         status = inflate(&z, Z_NO_FLUSH);
         const std::size_t made = sizeof buffer - z.avail_out;
         used += given - z.avail_in;
+        for (const unsigned char *p = z.next_in - std::min<std::ptrdiff_t>(4, z.next_in - from); p < z.next_in; ++p)
+            lastFour = (lastFour << 8) | *p;
         fits = walk.take(buffer, made);
         check = adler32After(check, buffer, made);
         if (status == Z_OK && made == 0 && z.avail_in == given)
             break;  // no progress: the stream is cut short
     }
-    const bool whole =
-        fits && status == Z_STREAM_END && walk.done() &&
-        check == lastFourBytes(data, next - 1, static_cast<std::size_t>(z.next_in - data[next - 1].data));
+    const bool whole = fits && status == Z_STREAM_END && walk.done() && check == lastFour;
     inflateEnd(&z);
     return whole;
 }
@@ -250,7 +242,7 @@ bool imageDataFits(const std::vector<Span> &data, const Header &h, std::size_t &
 // at most its entries, or the colour key of a grey (2 bytes) or RGB (6)
 // picture with every sample within the bit depth. Pixels of exactly that key
 // are then transparent, like a palette entry's alpha.
-bool trnsReaches(const Header &h, std::size_t plteEntries, const unsigned char *body, std::uint32_t length)
+bool trnsReaches(const PngHeader &h, std::size_t plteEntries, const unsigned char *body, std::uint32_t length)
 {
     if (h.colourType == palette)
         return length >= 1 && length <= plteEntries;
@@ -263,38 +255,77 @@ bool trnsReaches(const Header &h, std::size_t plteEntries, const unsigned char *
     return true;
 }
 
-
-// What the chunks hold that the copy is built from, found in one walk.
-struct Layout {
-    Header header;
-    const unsigned char *ihdr = nullptr;  // the IHDR chunk, from its length to its CRC
-    const unsigned char *plte = nullptr;  // a palette picture's PLTE data
-    std::size_t plteEntries = 0;          // of those, the ones the bit depth can name
-    const unsigned char *trns = nullptr;  // tRNS data, when libpng takes it without a word (trnsReaches)
-    std::size_t trnsLength = 0;           // bytes
-    std::vector<Span> imageData;          // the data of the one run of IDAT chunks libpng reads
-    std::size_t streamBytes = 0;          // of the image data, the zlib stream without what follows its end
+// What the walk through the chunks after IHDR has met so far.
+struct ChunkWalk {
+    unsigned plteCount = 0;
+    bool afterImageData = false;  // a chunk other than IDAT has followed the image data
 };
 
-PngRefusal parse(const unsigned char *data, std::size_t size, Layout &out)
+// chunk runs from its length to its CRC, all of it in the file.
+PngRefusal readImageData(const unsigned char *chunk, std::uint32_t length, const ChunkWalk &walk, PngHeader &out)
 {
-    if (size < sizeof signature + 12 + 13 || std::memcmp(data, signature, sizeof signature) != 0)
-        return PngRefusal::notPng;
-    const unsigned char *p = data + sizeof signature;
-    const unsigned char *end = data + size;
-    if (readBe32(p) != 13 || !isType(p + 4, "IHDR"))
-        return PngRefusal::noHeader;
-    if (!crcMatches(p + 4, 13))
+    // The image data is one run of IDAT chunks; libpng reads no later one.
+    if (walk.afterImageData)
+        return PngRefusal::none;
+    if (out.colourType == palette && !out.plte)
+        return PngRefusal::noPalette;
+    if (!crcMatches(chunk + 4, length))
         return PngRefusal::crc;
-    Header &h = out.header;
-    if (const PngRefusal refused = parseHeader(p + 8, h); refused != PngRefusal::none)
-        return refused;
-    out.ihdr = p;
-    p += 12 + 13;
+    if (!out.imageData)
+        out.imageData = chunk;
+    out.imageDataEnd = chunk + 12 + length;
+    return PngRefusal::none;
+}
 
-    unsigned plteCount = 0;
-    bool afterImageData = false;
-    // A chunk that does not fit in what is left ends the walk, as the end of the file does.
+PngRefusal readPalette(const unsigned char *chunk, std::uint32_t length, ChunkWalk &walk, PngHeader &out)
+{
+    if (++walk.plteCount > 1)
+        return PngRefusal::secondPalette;
+    if (out.colourType != palette)
+        return PngRefusal::none;  // only a suggestion for true-colour pictures
+    if (out.imageData || length == 0 || length > 3 * 256 || length % 3 != 0)
+        return PngRefusal::palette;
+    if (!crcMatches(chunk + 4, length))
+        return PngRefusal::crc;
+    out.plte = chunk + 8;
+    // libpng keeps only the entries the bit depth can name.
+    out.plteEntries = std::min<std::size_t>(length / 3, std::size_t(1) << out.depth);
+    return PngRefusal::none;
+}
+
+// libpng ignores a tRNS that is out of place or repeated, and warns on
+// standard error about one it ignores or whose colour key no sample can
+// hold; such a one is left out.
+void readTransparency(const unsigned char *chunk, std::uint32_t length, PngHeader &out)
+{
+    if (!out.trns && !out.imageData && trnsReaches(out, out.plte ? out.plteEntries : 0, chunk + 8, length) &&
+        crcMatches(chunk + 4, length)) {
+        out.trns = chunk + 8;
+        out.trnsLength = length;
+    }
+}
+
+PngRefusal readChunk(const unsigned char *chunk, std::uint32_t length, ChunkWalk &walk, PngHeader &out)
+{
+    const unsigned char *type = chunk + 4;
+    if (isType(type, "IDAT"))
+        return readImageData(chunk, length, walk, out);
+    if (out.imageData)
+        walk.afterImageData = true;
+    if (isType(type, "PLTE"))
+        return readPalette(chunk, length, walk, out);
+    if (isType(type, "tRNS"))
+        readTransparency(chunk, length, out);
+    else if (!(type[0] & 0x20))
+        return PngRefusal::criticalChunk;
+    return PngRefusal::none;
+}
+
+// The chunks after IHDR, up to IEND or the end of the file. A chunk that
+// does not fit in what is left ends the walk, as the end of the file does.
+PngRefusal readChunks(const unsigned char *p, const unsigned char *end, PngHeader &out)
+{
+    ChunkWalk walk;
     while (static_cast<std::size_t>(end - p) >= 12) {
         const std::uint32_t length = readBe32(p);
         const unsigned char *type = p + 4;
@@ -302,58 +333,37 @@ PngRefusal parse(const unsigned char *data, std::size_t size, Layout &out)
             return PngRefusal::chunkLength;
         if (!isLetter(type[0]) || !isLetter(type[1]) || !isLetter(type[2]) || !isLetter(type[3]))
             return PngRefusal::chunkType;
-        if (static_cast<std::size_t>(end - p) - 12 < length)
+        if (static_cast<std::size_t>(end - p) - 12 < length || isType(type, "IEND"))
             break;
-        const unsigned char *body = p + 8;
+        if (const PngRefusal refused = readChunk(p, length, walk, out); refused != PngRefusal::none)
+            return refused;
         p += 12 + std::size_t(length);
-        if (isType(type, "IEND"))
-            break;
-        if (isType(type, "IDAT")) {
-            // The image data is one run of IDAT chunks; libpng reads no later one.
-            if (afterImageData)
-                continue;
-            if (h.colourType == palette && !out.plte)
-                return PngRefusal::noPalette;
-            if (!crcMatches(type, length))
-                return PngRefusal::crc;
-            out.imageData.push_back({body, length});
-            continue;
-        }
-        if (!out.imageData.empty())
-            afterImageData = true;
-        if (isType(type, "PLTE")) {
-            if (++plteCount > 1)
-                return PngRefusal::secondPalette;
-            if (h.colourType != palette)
-                continue;  // only a suggestion for true-colour pictures
-            if (!out.imageData.empty() || length == 0 || length > 3 * 256 || length % 3 != 0)
-                return PngRefusal::palette;
-            if (!crcMatches(type, length))
-                return PngRefusal::crc;
-            out.plte = body;
-            // libpng keeps only the entries the bit depth can name.
-            out.plteEntries = std::min<std::size_t>(length / 3, std::size_t(1) << h.depth);
-            continue;
-        }
-        if (isType(type, "tRNS")) {
-            // libpng ignores a tRNS that is out of place or repeated, and
-            // warns on standard error about one it ignores or whose colour
-            // key no sample can hold; such a one is left out.
-            if (!out.trns && out.imageData.empty() && trnsReaches(h, out.plte ? out.plteEntries : 0, body, length) &&
-                crcMatches(type, length)) {
-                out.trns = body;
-                out.trnsLength = length;
-            }
-            continue;
-        }
-        if (!(type[0] & 0x20))
-            return PngRefusal::criticalChunk;
     }
-    if (out.imageData.empty())
-        return PngRefusal::noImageData;
-    if (!imageDataFits(out.imageData, h, out.streamBytes))
-        return PngRefusal::imageData;
-    return PngRefusal::none;
+    return out.imageData ? PngRefusal::none : PngRefusal::noImageData;
+}
+
+// The first used bytes of the image data, the zlib stream, in chunks of
+// copyChunkBytes. Chunks of the copy may straddle the file's, so each is
+// built whole.
+void putImageData(const PngHeader &h, std::size_t used, std::vector<unsigned char> &copy)
+{
+    std::vector<unsigned char> stream;
+    ImageDataChunks chunks{h.imageData, h.imageDataEnd};
+    for (Span s{nullptr, 0}; used > 0 && chunks.next(s);) {
+        const std::size_t take = std::min(s.size, used);
+        for (std::size_t done = 0; done < take;) {
+            const std::size_t n = std::min(copyChunkBytes - stream.size(), take - done);
+            stream.insert(stream.end(), s.data + done, s.data + done + n);
+            done += n;
+            if (stream.size() == copyChunkBytes) {
+                putChunk(copy, "IDAT", stream.data(), stream.size());
+                stream.clear();
+            }
+        }
+        used -= take;
+    }
+    if (!stream.empty())
+        putChunk(copy, "IDAT", stream.data(), stream.size());
 }
 
 } // namespace
@@ -379,56 +389,48 @@ const char *refusalName(PngRefusal reason)
     return "?";
 }
 
-PngRefusal mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsigned char> &copy,
-                        std::uint32_t &width, std::uint32_t &height)
+PngRefusal parsePngBytes(const unsigned char *data, std::size_t size, PngHeader &out)
 {
-    Layout l;
-    if (const PngRefusal refused = parse(data, size, l); refused != PngRefusal::none)
+    if (size < sizeof signature + 12 + 13 || std::memcmp(data, signature, sizeof signature) != 0)
+        return PngRefusal::notPng;
+    const unsigned char *ihdr = data + sizeof signature;
+    if (readBe32(ihdr) != 13 || !isType(ihdr + 4, "IHDR"))
+        return PngRefusal::noHeader;
+    if (!crcMatches(ihdr + 4, 13))
+        return PngRefusal::crc;
+    if (const PngRefusal refused = parseIhdr(ihdr + 8, out); refused != PngRefusal::none)
         return refused;
-    const Header &h = l.header;
+    out.ihdr = ihdr;
+    return readChunks(ihdr + 12 + 13, data + size, out);
+}
 
-    std::size_t used = l.streamBytes;
+PngRefusal parsePng(const std::vector<unsigned char> &file, PngHeader &header)
+{
+    return parsePngBytes(file.data(), file.size(), header);
+}
+
+PngRefusal copyPng(const PngHeader &h, const std::vector<unsigned char> &, std::vector<unsigned char> &copy,
+                   Transparency &)
+{
+    std::size_t used = 0;
+    if (!imageDataFits(h, used))
+        return PngRefusal::imageData;
     std::size_t paletteBytes = h.colourType == palette ? 3 * (std::size_t(1) << h.depth) : 0;
     copy.clear();
-    copy.reserve(sizeof signature + 25 + 12 + paletteBytes + 12 + l.trnsLength + used +
+    copy.reserve(sizeof signature + 25 + 12 + paletteBytes + 12 + h.trnsLength + used +
                  12 * (used / copyChunkBytes + 2));
     copy.insert(copy.end(), signature, signature + sizeof signature);
-    copy.insert(copy.end(), l.ihdr, l.ihdr + 25);
+    copy.insert(copy.end(), h.ihdr, h.ihdr + 25);
     if (h.colourType == palette) {
         // Indices past the file's palette show black, as the add-on pads
         // its palette; libpng would warn about them on standard error.
         std::vector<unsigned char> entries(paletteBytes, 0);
-        std::memcpy(entries.data(), l.plte, 3 * l.plteEntries);
+        std::memcpy(entries.data(), h.plte, 3 * h.plteEntries);
         putChunk(copy, "PLTE", entries.data(), entries.size());
     }
-    if (l.trns)
-        putChunk(copy, "tRNS", l.trns, l.trnsLength);
-    std::vector<unsigned char> stream;
-    for (const Span &s : l.imageData) {
-        const std::size_t take = std::min(s.size, used);
-        for (std::size_t done = 0; done < take;) {
-            // Chunks of the copy may straddle the file's, so build each whole.
-            const std::size_t room = copyChunkBytes - stream.size();
-            const std::size_t n = std::min(room, take - done);
-            stream.insert(stream.end(), s.data + done, s.data + done + n);
-            done += n;
-            if (stream.size() == copyChunkBytes) {
-                putChunk(copy, "IDAT", stream.data(), stream.size());
-                stream.clear();
-            }
-        }
-        used -= take;
-    }
-    if (!stream.empty())
-        putChunk(copy, "IDAT", stream.data(), stream.size());
+    if (h.trns)
+        putChunk(copy, "tRNS", h.trns, h.trnsLength);
+    putImageData(h, used, copy);
     putChunk(copy, "IEND", nullptr, 0);
-    width = h.width;
-    height = h.height;
     return PngRefusal::none;
-}
-
-PngRefusal mendPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
-{
-    std::uint32_t width = 0, height = 0;
-    return mendPngBytes(file.data(), file.size(), copy, width, height);
 }

@@ -1,4 +1,4 @@
-// Checks a PNG held in memory and builds the copy that the library's PNG
+// Reads a PNG held in memory and builds the copy that the library's PNG
 // add-on reads: the signature, IHDR, the palette (filled out with black to
 // every index the bit depth can name), a valid tRNS (a palette picture's
 // alpha, or a grey or RGB picture's colour key), the image data in chunks of
@@ -21,13 +21,20 @@
 // after the end of the stream, and IDAT chunks after other chunks that follow
 // the image data, are left out of the copy, as libpng reads none of them. A
 // file cut short after whole image data, or with no IEND, loads.
+//
+// Alpha reaches the add-on as the file holds it: an RGBA or grey-and-alpha
+// picture's channel, a palette's tRNS entries and a grey or RGB picture's
+// colour key. The add-on decodes such a picture at 32 bits with 8 bits of
+// alpha, and the PNG decoder of images.cpp gives the mask colour to its
+// transparent pixels by transparency.h's rule: copyPng notes none itself,
+// as it never unfilters the image data.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Why a file is refused, in the order the checks run: the first that fails
+// Why a file is refused, in the order the reader looks: the first that fails
 // names it. For the tests and the fuzzing harness; users see only that the
 // file cannot be loaded.
 enum class PngRefusal {
@@ -44,15 +51,36 @@ enum class PngRefusal {
     palette,        // a palette picture's PLTE after its image data, empty, over 256 entries or not of whole entries
     criticalChunk,  // an unknown critical chunk
     noImageData,    // no IDAT before the end
+    // Found only by inflating the image data, while the copy is made:
     imageData,      // image data that is not one whole zlib stream of exactly the picture's rows
 };
 
 // The enumerator's name, for reports.
 const char *refusalName(PngRefusal reason);
 
-// PngRefusal::none, with copy holding the checked copy, or why the file is refused.
-PngRefusal mendPng(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy);
+// What IHDR states, and where the chunks the copy is built from lie in the file.
+struct PngHeader {
+    std::uint32_t width = 0, height = 0;          // pixels
+    unsigned depth = 0;                           // bits per sample (per index for palette pictures)
+    unsigned colourType = 0;
+    bool interlaced = false;                      // Adam7
+    const unsigned char *ihdr = nullptr;          // the IHDR chunk, from its length to its CRC
+    const unsigned char *plte = nullptr;          // a palette picture's PLTE data
+    std::size_t plteEntries = 0;                  // of those, the ones the bit depth can name
+    const unsigned char *trns = nullptr;          // tRNS data, when libpng takes it without a word
+    std::size_t trnsLength = 0;                   // bytes
+    const unsigned char *imageData = nullptr;     // the one run of IDAT chunks libpng reads, from the
+    const unsigned char *imageDataEnd = nullptr;  // first one's length to past the last one's CRC
+};
 
-// The same for a PNG held inside another file; width and height get IHDR's.
-PngRefusal mendPngBytes(const unsigned char *data, std::size_t size, std::vector<unsigned char> &copy,
-                        std::uint32_t &width, std::uint32_t &height);
+// The reader of reader.h. The header points into the file, which must
+// outlive it. copy refuses only imageData, which takes inflating.
+PngRefusal parsePng(const std::vector<unsigned char> &file, PngHeader &header);
+
+struct Transparency;
+
+PngRefusal copyPng(const PngHeader &header, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent);
+
+// parsePng for a PNG held inside another file.
+PngRefusal parsePngBytes(const unsigned char *data, std::size_t size, PngHeader &header);

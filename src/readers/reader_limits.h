@@ -1,4 +1,4 @@
-// Limits shared by the readers that check files before the library decodes
+// Limits shared by the readers that parse files before the library decodes
 // them. A picture outside them is refused as one that cannot be loaded.
 // Together they keep any one load under 1 GiB of memory: the library holds a
 // picture at its own depth and again at the working depth, beside our copy.

@@ -111,6 +111,18 @@ void putPacket(unsigned runFlag, const unsigned char *p, std::size_t count, Pixe
         copy.push_back(p[i * sizes.file]);
 }
 
+// count zero pixels from column x on, in run packets that end at row ends.
+void putZeros(std::size_t count, std::size_t x, std::size_t width, PixelSizes sizes, std::vector<unsigned char> &copy)
+{
+    const unsigned char zero[4] = {};
+    while (count > 0) {
+        const std::size_t n = std::min<std::size_t>({128, width - x, count});
+        putPacket(0x80, zero, n, sizes, copy);
+        count -= n;
+        x = (x + n) % width;
+    }
+}
+
 // The file's RLE packets, re-cut where one crosses a row end: the library
 // reads a row's packets at a time and would write past the row. Pixels keep
 // their bytes, so a packet costs the same whatever its length. What the file
@@ -151,12 +163,7 @@ void recutPackets(const unsigned char *p, const unsigned char *end, PixelSizes s
         if (run)
             p += sizes.file;
     }
-    const unsigned char zero[4] = {};
-    while (done < total) {
-        const std::size_t n = std::min<std::size_t>(128, width - done % width);
-        putPacket(runFlag, zero, n, sizes, copy);
-        done += n;
-    }
+    putZeros(total - done, done % width, width, sizes, copy);
 }
 
 // 1-bit rows of whole bytes, most significant bit first, into 8-bit grey.
@@ -214,9 +221,10 @@ void findAlpha(const unsigned char *p, const unsigned char *end, bool packets, s
         const std::size_t y = descriptor & topDown ? row : height - 1 - row;
         for (std::size_t k = 0; k < stored; ++k) {
             const unsigned alpha = p[k * size + at] >> shift;
-            if (2 * alpha > full && opaqueSeen)
+            const bool opaque = !alphaIsClear(alpha, full);
+            if (opaque && opaqueSeen)
                 continue;
-            opaqueSeen = opaqueSeen || 2 * alpha > full;
+            opaqueSeen = opaqueSeen || opaque;
             for (std::size_t i = 0; i < (run ? count : 1); ++i)
                 noteAlpha(t, x + k + i, y, alpha, full);
         }
@@ -230,34 +238,10 @@ void findAlpha(const unsigned char *p, const unsigned char *end, bool packets, s
     endAlpha(t);
 }
 
-// What the header states, in the units the copy needs.
-struct Header {
-    unsigned type = 0;            // colourMapped, trueColour or grey, without the RLE flag
-    bool rle = false;
-    bool hasMap = false;          // colour-map type 1
-    unsigned mapFirst = 0;        // index of the first map entry stored
-    unsigned mapLength = 0;       // map entries stored
-    unsigned mapEntryBits = 0;
-    unsigned mapEntryBytes = 0;   // 0 for an entry size not read
-    unsigned width = 0;           // pixels
-    unsigned height = 0;          // pixels
-    unsigned bits = 0;            // per stored pixel
-    unsigned pixelBytes = 0;      // per stored pixel
-    bool mirrored = false;        // rows stored right pixel first
-    std::size_t mapStart = 0;     // file offset of the colour map, past the image ID
-    std::size_t dataStart = 0;    // file offset of the pixels, past the map
-};
-
-TgaRefusal parse(const std::vector<unsigned char> &file, Header &out)
+// The header's fields (out.mapStart and dataStart aside), as the copy needs them.
+void readFields(const unsigned char *h, TgaHeader &out)
 {
-    if (file.size() < headerSize)
-        return TgaRefusal::tooShort;
-    const unsigned char *h = file.data();
-    const unsigned idLength = h[0], mapType = h[1], imageType = h[2];
-    if ((imageType & ~rleFlag) == 0 || (imageType & ~(rleFlag | 3u)) != 0)
-        return TgaRefusal::imageType;
-    if (mapType > 1)
-        return TgaRefusal::mapType;
+    const unsigned mapType = h[1], imageType = h[2];
     out.type = imageType & 3u;
     out.rle = imageType & rleFlag;
     out.hasMap = mapType == 1;
@@ -270,11 +254,11 @@ TgaRefusal parse(const std::vector<unsigned char> &file, Header &out)
     out.bits = h[16];
     out.mirrored = h[17] & rightToLeft;
     out.pixelBytes = pixelBytesFor(out.type, out.bits, mapType, out.rle);
-    if (out.pixelBytes == 0)
-        return TgaRefusal::pixelSize;
-    if (!pictureFits(out.width, out.height))
-        return TgaRefusal::pictureSize;
+}
 
+// Where the colour map and the pixels start, past the image ID.
+TgaRefusal placeMap(unsigned idLength, TgaHeader &out)
+{
     std::size_t mapBytes = 0;
     if (out.hasMap) {
         if (out.mapEntryBytes == 0)
@@ -287,13 +271,62 @@ TgaRefusal parse(const std::vector<unsigned char> &file, Header &out)
     }
     out.mapStart = headerSize + idLength;
     out.dataStart = out.mapStart + mapBytes;
-    if (file.size() < out.dataStart)
-        return TgaRefusal::mapCut;
-    // Uncompressed pixels with not one byte of them in the file are only a
-    // claim: a bare header must not cost the memory of a whole picture.
-    if (!out.rle && file.size() == out.dataStart)
-        return TgaRefusal::noPixelData;
     return TgaRefusal::none;
+}
+
+// The bytes of a pixel of the copy: one for 1-bit and grey-and-alpha
+// pixels, which reach the library as 8-bit grey.
+unsigned copyPixelBytes(const TgaHeader &t) { return t.type == grey ? 1 : t.pixelBytes; }
+
+// The copy's header, uncompressed, and its colour map, which a
+// colour-mapped picture alone keeps.
+void putHeader(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    copy.assign(file.begin(), file.begin() + headerSize);
+    copy[0] = 0;                     // the ID is not part of the picture
+    copy[1] = static_cast<unsigned char>(t.type == colourMapped);  // a true-colour picture's map is left out
+    copy[2] = static_cast<unsigned char>(t.type);
+    copy[3] = copy[4] = copy[5] = copy[6] = copy[7] = 0;
+    copy[16] = static_cast<unsigned char>(t.type == grey ? 8 : t.bits);
+    copy[17] = static_cast<unsigned char>(copy[17] & ~rightToLeft);
+    if (t.type == colourMapped) {
+        setLe16(copy.data() + 5, copyMapEntries);
+        // 15 is the same layout as 16, which is all the library knows.
+        copy[7] = static_cast<unsigned char>(t.mapEntryBytes == 1 ? 24 : t.mapEntryBytes == 2 ? 16 : t.mapEntryBits);
+        appendMap(file.data() + t.mapStart, t.mapFirst, t.mapLength, t.mapEntryBytes, copy);
+    }
+}
+
+// An RLE picture's packets, re-cut at row ends; the copy becomes RLE.
+void putPackets(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    // Each packet holds a pixel or more and costs at most a byte more
+    // than its pixels, reserved at once: pages never written cost nothing.
+    const unsigned copyBytes = copyPixelBytes(t);
+    copy[2] = static_cast<unsigned char>(t.type | rleFlag);
+    copy.reserve(copy.size() + std::size_t(t.width) * t.height * (copyBytes + 1));
+    recutPackets(file.data() + t.dataStart, file.data() + file.size(), PixelSizes{t.pixelBytes, copyBytes}, t.width,
+                 t.height, copy);
+}
+
+// Every other picture, decoded into uncompressed pixels in rows left to right.
+void putPixels(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+{
+    const unsigned copyBytes = copyPixelBytes(t);
+    const std::size_t pixels = std::size_t(t.width) * t.height, dataStart = copy.size();
+    copy.resize(dataStart + pixels * t.pixelBytes, 0);
+    const unsigned char *p = file.data() + t.dataStart, *end = file.data() + file.size();
+    unsigned char *out = copy.data() + dataStart;
+    if (t.type == grey && t.bits == 1)
+        unpackOneBit(p, end, t.width, t.height, out);
+    else
+        decodePixels(p, end, t.rle, t.pixelBytes, out, pixels * t.pixelBytes);
+    if (copyBytes < t.pixelBytes) {
+        dropAlpha(out, pixels);
+        copy.resize(dataStart + pixels);
+    }
+    if (t.mirrored)
+        mirrorRows(out, t.width, t.height, copyBytes);
 }
 
 } // namespace
@@ -315,57 +348,43 @@ const char *refusalName(TgaRefusal reason)
     return "?";
 }
 
-TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent)
+TgaRefusal parseTga(const std::vector<unsigned char> &file, TgaHeader &out)
 {
-    Header t;
-    if (const TgaRefusal refused = parse(file, t); refused != TgaRefusal::none)
+    if (file.size() < headerSize)
+        return TgaRefusal::tooShort;
+    const unsigned char *h = file.data();
+    const unsigned mapType = h[1], imageType = h[2];
+    if ((imageType & ~rleFlag) == 0 || (imageType & ~(rleFlag | 3u)) != 0)
+        return TgaRefusal::imageType;
+    if (mapType > 1)
+        return TgaRefusal::mapType;
+    readFields(h, out);
+    if (out.pixelBytes == 0)
+        return TgaRefusal::pixelSize;
+    if (!pictureFits(out.width, out.height))
+        return TgaRefusal::pictureSize;
+    if (const TgaRefusal refused = placeMap(h[0], out); refused != TgaRefusal::none)
         return refused;
+    if (file.size() < out.dataStart)
+        return TgaRefusal::mapCut;
+    // Uncompressed pixels with not one byte of them in the file are only a
+    // claim: a bare header must not cost the memory of a whole picture.
+    if (!out.rle && file.size() == out.dataStart)
+        return TgaRefusal::noPixelData;
+    return TgaRefusal::none;
+}
 
-    // The copy's pixels: one byte for 1-bit and grey-and-alpha pixels,
-    // which reach the library as 8-bit grey.
-    const unsigned copyBytes = t.type == grey ? 1 : t.pixelBytes;
-    const std::size_t pixels = std::size_t(t.width) * t.height;
-    copy.assign(file.begin(), file.begin() + headerSize);
-    copy[0] = 0;                     // the ID is not part of the picture
-    copy[1] = static_cast<unsigned char>(t.type == colourMapped);  // a true-colour picture's map is left out
-    copy[2] = static_cast<unsigned char>(t.type);
-    copy[3] = copy[4] = copy[5] = copy[6] = copy[7] = 0;
-    copy[16] = static_cast<unsigned char>(t.type == grey ? 8 : t.bits);
-    copy[17] = static_cast<unsigned char>(copy[17] & ~rightToLeft);
-    if (t.type == colourMapped) {
-        setLe16(copy.data() + 5, copyMapEntries);
-        // 15 is the same layout as 16, which is all the library knows.
-        copy[7] = static_cast<unsigned char>(t.mapEntryBytes == 1 ? 24 : t.mapEntryBytes == 2 ? 16 : t.mapEntryBits);
-        appendMap(file.data() + t.mapStart, t.mapFirst, t.mapLength, t.mapEntryBytes, copy);
-    }
+TgaRefusal copyTga(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent)
+{
+    putHeader(t, file, copy);
     const std::size_t dataStart = copy.size();
-    if (t.rle && !t.mirrored) {
-        // Each packet holds a pixel or more and costs at most a byte more
-        // than its pixels, reserved at once: pages never written cost nothing.
-        copy[2] = static_cast<unsigned char>(t.type | rleFlag);
-        copy.reserve(dataStart + pixels * (copyBytes + 1));
-        recutPackets(file.data() + t.dataStart, file.data() + file.size(), PixelSizes{t.pixelBytes, copyBytes}, t.width,
-                     t.height, copy);
-        if (t.type == trueColour)
-            findAlpha(copy.data() + dataStart, copy.data() + copy.size(), true, t.width, t.height, t.bits, copy[17],
-                      transparent);
-        return TgaRefusal::none;
-    }
-    copy.resize(dataStart + pixels * t.pixelBytes, 0);
-
-    const unsigned char *p = file.data() + t.dataStart, *end = file.data() + file.size();
-    unsigned char *out = copy.data() + dataStart;
-    if (t.type == grey && t.bits == 1)
-        unpackOneBit(p, end, t.width, t.height, out);
+    if (t.rle && !t.mirrored)
+        putPackets(t, file, copy);
     else
-        decodePixels(p, end, t.rle, t.pixelBytes, out, pixels * t.pixelBytes);
-    if (copyBytes < t.pixelBytes) {
-        dropAlpha(out, pixels);
-        copy.resize(dataStart + pixels);
-    }
-    if (t.mirrored)
-        mirrorRows(out, t.width, t.height, copyBytes);
+        putPixels(t, file, copy);
     if (t.type == trueColour)
-        findAlpha(out, copy.data() + copy.size(), false, t.width, t.height, t.bits, copy[17], transparent);
+        findAlpha(copy.data() + dataStart, copy.data() + copy.size(), (copy[2] & rleFlag) != 0, t.width, t.height,
+                  t.bits, copy[17], transparent);
     return TgaRefusal::none;
 }

@@ -1,4 +1,4 @@
-// Checks a TGA held in memory and builds the copy that the library's TGA
+// Reads a TGA held in memory and builds the copy that the library's TGA
 // decoder reads safely: the same picture with every pixel present, no image
 // ID, left-to-right rows, and for colour-mapped pictures a map of all 256
 // entries with each entry at its own index. An RLE picture stays RLE, its
@@ -21,9 +21,10 @@
 // transparent; grey and alpha pairs and colour maps lose theirs.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
-// Why a file is refused, in the order the checks run: the first that fails
+// Why a file is refused, in the order the reader looks: the first that fails
 // names it. For the tests; users see only that the file cannot be loaded.
 enum class TgaRefusal {
     none,          // accepted
@@ -41,8 +42,30 @@ enum class TgaRefusal {
 // The enumerator's name, for reports.
 const char *refusalName(TgaRefusal reason);
 
+// What the header states, in the units the copy needs.
+struct TgaHeader {
+    unsigned type = 0;            // colour-mapped 1, true-colour 2 or grey 3, without the RLE flag
+    bool rle = false;
+    bool hasMap = false;          // colour-map type 1
+    unsigned mapFirst = 0;        // index of the first map entry stored
+    unsigned mapLength = 0;       // map entries stored
+    unsigned mapEntryBits = 0;
+    unsigned mapEntryBytes = 0;   // 0 for an entry size not read
+    unsigned width = 0;           // pixels
+    unsigned height = 0;          // pixels
+    unsigned bits = 0;            // per stored pixel
+    unsigned pixelBytes = 0;      // per stored pixel
+    bool mirrored = false;        // rows stored right pixel first
+    std::size_t mapStart = 0;     // file offset of the colour map, past the image ID
+    std::size_t dataStart = 0;    // file offset of the pixels, past the map
+};
+
+// The reader of reader.h: every refusal is parseTga's, as missing pixels
+// are read as zeros.
+TgaRefusal parseTga(const std::vector<unsigned char> &file, TgaHeader &header);
+
 struct Transparency;
 
-// TgaRefusal::none, with copy holding the mended file and transparent where
-// it is transparent (transparency.h), or why the file is refused.
-TgaRefusal mendTga(const std::vector<unsigned char> &file, std::vector<unsigned char> &copy, Transparency &transparent);
+// The copy (above), and transparent where it is transparent (transparency.h).
+TgaRefusal copyTga(const TgaHeader &header, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
+                   Transparency &transparent);

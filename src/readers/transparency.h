@@ -1,11 +1,13 @@
-// Where a picture is transparent, as a check finds it in the file's alpha,
-// for the library's mask colour to go there once the library has decoded
-// the picture: the library's decoders drop alpha (or keep it only at 32
-// bits), and its sprite routines skip that one colour instead.
+// Where a picture is transparent, as a reader finds it in the file's alpha
+// (or images.cpp in the alpha the PNG add-on decodes), for the library's
+// mask colour to go there once the library has decoded the picture: the
+// library's decoders drop alpha (or keep it only at 32 bits), and its
+// sprite routines skip that one colour instead.
 //
-// A pixel is transparent when its alpha is below half its full value. A
-// picture whose alpha is 0 at every pixel is opaque: many writers declare
-// alpha and never fill it. A picture that declares no alpha is never begun.
+// The one rule, for every format: a pixel is transparent when its alpha is
+// below half its full value (alphaIsClear), and a picture whose alpha is 0
+// at every pixel is opaque (alphaIsSeen): many writers declare alpha and
+// never fill it. A picture that declares no alpha is never begun.
 #pragma once
 
 #include <cstddef>
@@ -14,16 +16,25 @@
 
 struct Transparency {
     std::size_t width = 0, height = 0;  // pixels
-    std::vector<bool> clear;  // a flag a pixel, rows from the top, true where transparent; empty: opaque
-    bool alphaSeen = false;   // some pixel's alpha is not 0
+    std::vector<bool> pixels;  // a flag a pixel, rows from the top, true where transparent; empty: opaque
+    bool alphaSeen = false;    // some pixel's alpha is not 0
 };
+
+// True when a pixel of this alpha, out of full, is transparent.
+constexpr bool alphaIsClear(std::uint32_t alpha, std::uint32_t full) { return 2 * std::uint64_t(alpha) <= full; }
+
+// True when a pixel of this alpha shows that the picture's alpha is filled in.
+constexpr bool alphaIsSeen(std::uint32_t alpha) { return alpha != 0; }
+
+// The least alpha out of full that is neither transparent nor unseen.
+constexpr std::uint32_t leastOpaqueAlpha(std::uint32_t full) { return full / 2 + 1; }
 
 // Starts a picture of width x height pixels, every one opaque.
 inline void beginAlpha(Transparency &t, std::size_t width, std::size_t height)
 {
     t.width = width;
     t.height = height;
-    t.clear.clear();
+    t.pixels.clear();
     t.alphaSeen = false;
 }
 
@@ -32,12 +43,12 @@ inline void beginAlpha(Transparency &t, std::size_t width, std::size_t height)
 // the common case, costs none.
 inline void noteAlpha(Transparency &t, std::size_t x, std::size_t y, std::uint32_t alpha, std::uint32_t full)
 {
-    if (alpha != 0)
+    if (alphaIsSeen(alpha))
         t.alphaSeen = true;
-    if (2 * std::uint64_t(alpha) <= full) {
-        if (t.clear.empty())
-            t.clear.assign(t.width * t.height, false);
-        t.clear[y * t.width + x] = true;
+    if (alphaIsClear(alpha, full)) {
+        if (t.pixels.empty())
+            t.pixels.assign(t.width * t.height, false);
+        t.pixels[y * t.width + x] = true;
     }
 }
 
@@ -45,7 +56,7 @@ inline void noteAlpha(Transparency &t, std::size_t x, std::size_t y, std::uint32
 inline void endAlpha(Transparency &t)
 {
     if (!t.alphaSeen) {
-        t.clear.clear();
-        t.clear.shrink_to_fit();
+        t.pixels.clear();
+        t.pixels.shrink_to_fit();
     }
 }

@@ -195,6 +195,16 @@ Rgb paletteThrough16(Rgb c)
     return through16({scale(c.r, 6), scale(c.g, 6), scale(c.b, 6)});
 }
 
+std::vector<Rgb> through16Each(const std::vector<Rgb> &colours)
+{
+    std::vector<Rgb> out;
+    for (const Rgb &c : colours)
+        out.push_back(through16(c));
+    return out;
+}
+
+Rgb grey(std::uint8_t level) { return {level, level, level}; }
+
 std::vector<Rgb> testPalette()
 {
     return {{0, 0, 0}, {255, 255, 255}, {200, 30, 40}, {20, 180, 60}, {30, 60, 220}, {250, 200, 10}, {128, 128, 128}, {90, 40, 160}};

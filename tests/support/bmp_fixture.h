@@ -50,6 +50,9 @@ Bytes bmpRle8Stream(int width, int height, const std::vector<Rgb> &palette, cons
 // colour, and a palette colour (palettes pass through 6 bits per channel first).
 Rgb through16(Rgb c);
 Rgb paletteThrough16(Rgb c);
+std::vector<Rgb> through16Each(const std::vector<Rgb> &colours);
+
+Rgb grey(std::uint8_t level);
 
 // A small palette and picture used by many tests.
 std::vector<Rgb> testPalette();

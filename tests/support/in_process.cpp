@@ -20,6 +20,22 @@ void startLibraryForTests()
     started = true;
 }
 
+Loaded loadedFrom(BITMAP *b)
+{
+    Loaded l;
+    l.width = b->w;
+    l.height = b->h;
+    const int depth = bitmap_color_depth(b);
+    for (int y = 0; y < b->h; ++y)
+        for (int x = 0; x < b->w; ++x) {
+            const int c = getpixel(b, x, y);
+            l.pixels.push_back({static_cast<std::uint8_t>(getr_depth(depth, c)),
+                                static_cast<std::uint8_t>(getg_depth(depth, c)),
+                                static_cast<std::uint8_t>(getb_depth(depth, c))});
+        }
+    return l;
+}
+
 std::optional<Loaded> loadFileThroughTool(const std::string &path)
 {
     startLibraryForTests();
@@ -31,16 +47,7 @@ std::optional<Loaded> loadFileThroughTool(const std::string &path)
     BITMAP *b = loadPicture(path, palette);
     if (!b)
         return std::nullopt;
-    Loaded l;
-    l.width = b->w;
-    l.height = b->h;
-    const int depth = bitmap_color_depth(b);
-    for (int y = 0; y < b->h; ++y)
-        for (int x = 0; x < b->w; ++x) {
-            const int c = getpixel(b, x, y);
-            l.pixels.push_back({static_cast<std::uint8_t>(getr_depth(depth, c)), static_cast<std::uint8_t>(getg_depth(depth, c)),
-                                static_cast<std::uint8_t>(getb_depth(depth, c))});
-        }
+    Loaded l = loadedFrom(b);
     releasePicture(b);
     return l;
 }
@@ -63,6 +70,8 @@ std::vector<Rgb> shown(const std::vector<Rgb> &palette, const std::vector<std::u
 
 void PrintTo(const ReaderVerdict &row, std::ostream *os) { *os << row.name; }
 
+std::string rowName(const ::testing::TestParamInfo<ReaderVerdict> &info) { return info.param.name; }
+
 ReaderVerdict refusedAs(std::string name, std::string ext, Bytes file)
 {
     return {std::move(name), std::move(ext), std::move(file), false, 0, 0, {}, {}, {}};
@@ -76,7 +85,7 @@ ReaderVerdict loadedAs(std::string name, std::string ext, Bytes file, int width,
 namespace {
 
 // What load printed on standard error, where the tool never writes: libpng
-// warns there about what our check ought to have refused.
+// warns there about what our reader ought to have refused.
 std::string standardErrorOf(const std::function<void()> &load)
 {
     std::fflush(stderr);
@@ -107,26 +116,26 @@ std::string standardErrorOf(const std::function<void()> &load)
     const RunResult r = runTool(dir.path(), {"src/", hostName(name)}, "");
     if (!row.loads) {
         if (r.status != 255 || r.out != nl("\n\nsrc/" + name + ".bmp not found.\n\n"))
-            return ::testing::AssertionFailure() << "expected a refusal, got status " << r.status << " and "
-                                                 << ::testing::PrintToString(r.out) << ", on standard error "
-                                                 << ::testing::PrintToString(r.err);
+            return ::testing::AssertionFailure()
+                   << "expected a refusal, got status " << r.status << " and " << ::testing::PrintToString(r.out)
+                   << ", on standard error " << ::testing::PrintToString(r.err);
         return ::testing::AssertionSuccess();
     }
     if (r.status != 0 || !r.out.empty())
-        return ::testing::AssertionFailure() << "expected it to load, got status " << r.status << " and "
-                                             << ::testing::PrintToString(r.out) << ", on standard error "
-                                             << ::testing::PrintToString(r.err);
+        return ::testing::AssertionFailure()
+               << "expected it to load, got status " << r.status << " and " << ::testing::PrintToString(r.out)
+               << ", on standard error " << ::testing::PrintToString(r.err);
     return outputIs(dir / ("temp/" + hostName(name) + ".bmp"), row.width, row.height, row.pixels);
 }
 
-} // namespace
+}  // namespace
 
 ::testing::AssertionResult givesVerdict(const ReaderVerdict &row)
 {
     if (row.reasonOf) {
         const std::string reason = row.reasonOf(row.file);
         if (reason != row.reason)
-            return ::testing::AssertionFailure() << "the check gives " << reason << ", expected " << row.reason;
+            return ::testing::AssertionFailure() << "the reader gives " << reason << ", expected " << row.reason;
     }
     // The Windows build cannot be loaded in-process: ask the program.
     if (windowsBuild())
@@ -136,16 +145,17 @@ std::string standardErrorOf(const std::function<void()> &load)
     if (!printed.empty())
         return ::testing::AssertionFailure() << "printed on standard error: " << ::testing::PrintToString(printed);
     if (got.has_value() != row.loads)
-        return ::testing::AssertionFailure() << (row.loads ? "refused, expected to load" : "loaded, expected a refusal");
+        return ::testing::AssertionFailure()
+               << (row.loads ? "refused, expected to load" : "loaded, expected a refusal");
     if (!got)
         return ::testing::AssertionSuccess();
     if (got->width != row.width || got->height != row.height)
-        return ::testing::AssertionFailure() << got->width << "x" << got->height << ", expected " << row.width << "x"
-                                             << row.height;
+        return ::testing::AssertionFailure()
+               << got->width << "x" << got->height << ", expected " << row.width << "x" << row.height;
     for (size_t i = 0; i < row.pixels.size(); ++i)
         if (!(got->pixels[i] == row.pixels[i]))
-            return ::testing::AssertionFailure() << "pixel (" << i % static_cast<size_t>(row.width) << ","
-                                                 << i / static_cast<size_t>(row.width) << ") is " << describe(got->pixels[i])
-                                                 << ", expected " << describe(row.pixels[i]);
+            return ::testing::AssertionFailure()
+                   << "pixel (" << i % static_cast<size_t>(row.width) << "," << i / static_cast<size_t>(row.width)
+                   << ") is " << describe(got->pixels[i]) << ", expected " << describe(row.pixels[i]);
     return ::testing::AssertionSuccess();
 }
