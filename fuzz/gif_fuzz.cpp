@@ -1,9 +1,9 @@
 // Coverage-guided fuzzing of the GIF path: each input goes through the
 // tool's own loading path as a file named .gif (openPictures, then
-// takePictures: our parse, the building of every frame on the canvas, the
-// library's TGA or BMP reader on each frame's copy, the mask colour). Built
-// only on request (-DSPRITECONV_FUZZ=ON with afl++'s compilers; fuzz/run
-// SECONDS gif drives it).
+// takePictures: our reader's parse, the building of every frame on the
+// canvas, the library's TGA or BMP reader on each frame's copy, the mask
+// colour). Built only on request (-DSPRITECONV_FUZZ=ON with afl++'s
+// compilers; fuzz/run SECONDS gif drives it).
 //
 // GIF has no checksums and no lengths beyond its sub-blocks, so inputs are
 // loaded as they are, with no mending.
