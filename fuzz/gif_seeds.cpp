@@ -140,6 +140,9 @@ int main(int argc, char **argv)
             im.disposal = 2;
         }
         add("past-the-canvas", s);
+        for (GifImage &im : s.images)
+            im.disposal = 3;  // saved and restored though nothing of it is on the canvas
+        add("past-the-canvas-previous", s);
         GifSpec wide = screenOf(6, 4, 2);
         wide.images = {imageOf(0, 0, 20, 9, 2)};
         add("larger-than-canvas", wide);
