@@ -521,6 +521,15 @@ void refusalRows(std::vector<GifRow> &t)
         for (int k = 0; k < 17; ++k)
             many.images.push_back(shown(image(0, 0, 1, 1, "r"), 10));
         t.push_back(refused("SeventeenFramesOfTheLargestScreen", makeGif(many), GifRefusal::tooManyPixels));
+        // One more frame than the bound, each an empty image of a looping
+        // animation: refused before any is written.
+        GifSpec loop = screen(1, 1, {image(0, 0, 1, 1, "r")});
+        GifImage none;
+        none.codeSize = 2;
+        none.data = gifCodes({4, 5}, 2);
+        loop.images.resize(65537, none);
+        loop.loop = true;
+        t.push_back(refused("TooManyFrames", makeGif(loop), GifRefusal::tooManyFrames));
         GifImage huge = image(0, 0, 65535, 65535, "");
         huge.data = gifCodes({4, 5}, 2);
         huge.codeSize = 2;
@@ -578,6 +587,19 @@ TEST(GifColours, AreThoseOfTheSamePictureAsAPalettePng)
     ASSERT_TRUE(gif && fromPng);
     ASSERT_EQ(gif->frames.size(), 1u);
     EXPECT_EQ(gif->frames[0], fromPng->pixels);
+}
+
+TEST(GifBounds, FramesUpToTheBoundAreWithinThem)
+{
+    GifSpec loop = screen(1, 1, {image(0, 0, 1, 1, "r")});
+    GifImage none;
+    none.codeSize = 2;
+    none.data = gifCodes({4, 5}, 2);
+    loop.images.resize(65536, none);
+    loop.loop = true;
+    GifHeader header;
+    ASSERT_EQ(parseGif(makeGif(loop), header), GifRefusal::none);
+    EXPECT_EQ(header.frames, 65536u);
 }
 
 TEST(GifBounds, SixteenFramesOfTheLargestScreenAreWithinThem)
