@@ -393,6 +393,14 @@ void compositionRows(std::vector<GifRow> &t)
         loads("ImagePastTheScreenIsClipped", screen(2, 2, {image(1, 1, 3, 3, "rgb|wrg|bwr")}), 2, 2, {"..|.r"}));
     t.push_back(loads("ImageWhollyOutsideShowsNothing",
                       screen(2, 1, {image(0, 0, 2, 1, "rg"), image(5, 0, 2, 1, "bw")}), 2, 1, {"rg"}));
+    // Images that cover no pixel, disposed of to the previous canvas or to
+    // the background: nothing to save, restore or clear.
+    t.push_back(loads("PreviousAndBackgroundOfImagesCoveringNothing",
+                      screen(2, 1,
+                             {shown(image(0, 0, 2, 1, "rg"), 10, 1), shown(image(5, 0, 2, 1, "bw"), 10, 3),
+                              shown(image(1, 0, 0, 1, ""), 10, 3), shown(image(0, 3, 1, 1, "b"), 10, 2),
+                              shown(image(2, 0, 1, 1, "w"), 10, 2)}),
+                      2, 1, {"rg", "rg", "rg", "rg", "rg"}));
     t.push_back(loads("ImageAtTheLargestOffset",
                       screen(2, 1, {image(0, 0, 2, 1, "rg"), image(65535, 65535, 1, 1, "b")}), 2, 1, {"rg"}));
 }
