@@ -393,6 +393,14 @@ void compositionRows(std::vector<GifRow> &t)
         loads("ImagePastTheScreenIsClipped", screen(2, 2, {image(1, 1, 3, 3, "rgb|wrg|bwr")}), 2, 2, {"..|.r"}));
     t.push_back(loads("ImageWhollyOutsideShowsNothing",
                       screen(2, 1, {image(0, 0, 2, 1, "rg"), image(5, 0, 2, 1, "bw")}), 2, 1, {"rg"}));
+    // Images that cover no pixel, disposed of to the previous canvas or to
+    // the background: nothing to save, restore or clear.
+    t.push_back(loads("PreviousAndBackgroundOfImagesCoveringNothing",
+                      screen(2, 1,
+                             {shown(image(0, 0, 2, 1, "rg"), 10, 1), shown(image(5, 0, 2, 1, "bw"), 10, 3),
+                              shown(image(1, 0, 0, 1, ""), 10, 3), shown(image(0, 3, 1, 1, "b"), 10, 2),
+                              shown(image(2, 0, 1, 1, "w"), 10, 2)}),
+                      2, 1, {"rg", "rg", "rg", "rg", "rg"}));
     t.push_back(loads("ImageAtTheLargestOffset",
                       screen(2, 1, {image(0, 0, 2, 1, "rg"), image(65535, 65535, 1, 1, "b")}), 2, 1, {"rg"}));
 }
@@ -521,6 +529,15 @@ void refusalRows(std::vector<GifRow> &t)
         for (int k = 0; k < 17; ++k)
             many.images.push_back(shown(image(0, 0, 1, 1, "r"), 10));
         t.push_back(refused("SeventeenFramesOfTheLargestScreen", makeGif(many), GifRefusal::tooManyPixels));
+        // One more frame than the bound, each an empty image of a looping
+        // animation: refused before any is written.
+        GifSpec loop = screen(1, 1, {image(0, 0, 1, 1, "r")});
+        GifImage none;
+        none.codeSize = 2;
+        none.data = gifCodes({4, 5}, 2);
+        loop.images.resize(65537, none);
+        loop.loop = true;
+        t.push_back(refused("TooManyFrames", makeGif(loop), GifRefusal::tooManyFrames));
         GifImage huge = image(0, 0, 65535, 65535, "");
         huge.data = gifCodes({4, 5}, 2);
         huge.codeSize = 2;
@@ -578,6 +595,19 @@ TEST(GifColours, AreThoseOfTheSamePictureAsAPalettePng)
     ASSERT_TRUE(gif && fromPng);
     ASSERT_EQ(gif->frames.size(), 1u);
     EXPECT_EQ(gif->frames[0], fromPng->pixels);
+}
+
+TEST(GifBounds, FramesUpToTheBoundAreWithinThem)
+{
+    GifSpec loop = screen(1, 1, {image(0, 0, 1, 1, "r")});
+    GifImage none;
+    none.codeSize = 2;
+    none.data = gifCodes({4, 5}, 2);
+    loop.images.resize(65536, none);
+    loop.loop = true;
+    GifHeader header;
+    ASSERT_EQ(parseGif(makeGif(loop), header), GifRefusal::none);
+    EXPECT_EQ(header.frames, 65536u);
 }
 
 TEST(GifBounds, SixteenFramesOfTheLargestScreenAreWithinThem)

@@ -65,6 +65,10 @@ void setBit(std::vector<std::uint64_t> &bits, std::size_t i, bool set)
         bits[i >> 6] &= ~bit;
 }
 
+// An image wholly outside the screen, or of no width or height, covers no
+// pixel: there is nothing to draw, save or dispose of, and no row to point at.
+bool coversAny(const GifPlacement &place) { return place.x0 < place.x1 && place.y0 < place.y1; }
+
 unsigned clip(unsigned long long v, unsigned limit) { return v > limit ? limit : static_cast<unsigned>(v); }
 
 }  // namespace
@@ -119,7 +123,7 @@ void drawImageRow(GifCanvas &canvas, const GifPlacement &place, unsigned y, cons
                   const GifColour *table, std::size_t entries, int transparent)
 {
     const unsigned long long row = static_cast<unsigned long long>(place.top) + y;
-    if (row < place.y0 || row >= place.y1 || place.x0 >= place.x1)
+    if (row < place.y0 || row >= place.y1 || !coversAny(place))
         return;
     const std::size_t cy = static_cast<std::size_t>(row), n = place.x1 - place.x0;
     unsigned char *out = pixelAt(canvas, place.x0, cy);
@@ -157,6 +161,8 @@ void drawImageRow(GifCanvas &canvas, const GifPlacement &place, unsigned y, cons
 
 void clearPlacement(GifCanvas &canvas, const GifPlacement &place)
 {
+    if (!coversAny(place))
+        return;
     for (std::size_t y = place.y0; y < place.y1; ++y) {
         std::memset(pixelAt(canvas, place.x0, y), 0, pixelBytes(canvas) * std::size_t(place.x1 - place.x0));
         for (std::size_t x = place.x0; x < place.x1; x += 64) {
@@ -170,6 +176,8 @@ void clearPlacement(GifCanvas &canvas, const GifPlacement &place)
 
 void savePlacement(GifCanvas &canvas, const GifPlacement &place)
 {
+    if (!coversAny(place))
+        return;
     const std::size_t w = place.x1 - place.x0, h = place.y1 - place.y0, bytes = pixelBytes(canvas) * w;
     canvas.savedPixels.resize(bytes * h);
     canvas.savedClear.assign((w * h + 63) / 64, 0);
@@ -184,7 +192,7 @@ void savePlacement(GifCanvas &canvas, const GifPlacement &place)
 void restorePlacement(GifCanvas &canvas, const GifPlacement &place)
 {
     const std::size_t w = place.x1 - place.x0, bytes = pixelBytes(canvas) * w;
-    for (std::size_t y = place.y0; y < place.y1; ++y) {
+    for (std::size_t y = place.y0; y < place.y1 && coversAny(place); ++y) {
         const std::size_t r = y - place.y0;
         std::memcpy(pixelAt(canvas, place.x0, y), canvas.savedPixels.data() + bytes * r, bytes);
         for (std::size_t x = 0; x < w; ++x)

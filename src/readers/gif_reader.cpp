@@ -300,6 +300,8 @@ const char *refusalName(GifRefusal reason)
         return "noImage";
     case GifRefusal::tooManyPixels:
         return "tooManyPixels";
+    case GifRefusal::tooManyFrames:
+        return "tooManyFrames";
     }
     return "?";
 }
@@ -322,6 +324,8 @@ GifRefusal parseGif(const std::vector<unsigned char> &file, GifHeader &header)
         h.frames = h.loops ? h.images : 1;
     if (std::uint64_t(h.frames) * h.width * h.height > maxGifFramePixels)
         return GifRefusal::tooManyPixels;
+    if (h.frames > maxGifFrames)
+        return GifRefusal::tooManyFrames;
     header = h;
     return GifRefusal::none;
 }

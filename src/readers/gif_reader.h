@@ -41,6 +41,7 @@ enum class GifRefusal {
                     // or the end code or the last sub-block before the last pixel
     noImage,        // no image at all
     tooManyPixels,  // frames of more than 2^30 canvas pixels together, or images of more than 2^31
+    tooManyFrames,  // more than 65,536 frames
 };
 
 // The enumerator's name, for reports.
@@ -57,9 +58,12 @@ struct GifHeader {
 };
 
 // Bounds on what one file may hold, so that no file keeps the tool busy or
-// fills a disk: about 3 GiB of BMPs, and twice that in decoded pixels.
+// fills a disk: about 3 GiB of BMPs, twice that in decoded pixels, and as
+// many outputs as eleven minutes of frames at 100 a second (a few bytes of
+// empty images a frame would otherwise write a million files).
 constexpr std::uint64_t maxGifFramePixels = std::uint64_t(1) << 30;
 constexpr std::uint64_t maxGifImagePixels = std::uint64_t(1) << 31;
+constexpr std::size_t maxGifFrames = 65536;
 
 // GifRefusal::none with header filled, or why the file is refused.
 GifRefusal parseGif(const std::vector<unsigned char> &file, GifHeader &header);
