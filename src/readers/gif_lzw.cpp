@@ -13,8 +13,10 @@ void resetTable(GifLzw &lzw)
 }
 
 // Codes grow a bit wider once the next free code no longer fits. At a code
-// size of 1 the table starts full, so the code after the first clear is
-// already wider: what giflib writes, and the only reading that can work.
+// size of 1 (which GIF's rules do not allow, and some writers use for two
+// colours) the table starts full, so the code after the first is already
+// wider, as giflib's own decoder reads it; some decoders widen one code
+// later, and most refuse such data.
 void widen(GifLzw &lzw)
 {
     if (lzw.next >= (1u << lzw.codeBits) && lzw.codeBits < maxCodeBits)
