@@ -23,20 +23,6 @@ void write(const std::string &path, const Bytes &file)
 
 std::string dims(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
-// Raw bytes as sub-blocks of at most 255, with the terminator.
-Bytes subBlocks(const Bytes &raw)
-{
-    Bytes out;
-    for (std::size_t at = 0; at < raw.size(); at += 255) {
-        const std::size_t n = raw.size() - at < 255 ? raw.size() - at : 255;
-        out.push_back(static_cast<std::uint8_t>(n));
-        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                   raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    out.push_back(0);
-    return out;
-}
-
 GifImage whole(int w, int h, std::uint8_t index, bool ownTable, int disposal)
 {
     GifImage i;
@@ -78,7 +64,7 @@ Bytes largest(Bytes gif)
 {
     const std::size_t at = 13 + 3 * 256, room = largestFile - gif.size() - 16;
     Bytes comment{0x21, 0xFE};
-    const Bytes blocks = subBlocks(Bytes(room - room / 256 - 4, 'x'));
+    const Bytes blocks = gifSubBlocks(Bytes(room - room / 256 - 4, 'x'));
     comment.insert(comment.end(), blocks.begin(), blocks.end());
     gif.insert(gif.begin() + static_cast<std::ptrdiff_t>(at), comment.begin(), comment.end());
     return gif;
@@ -132,7 +118,7 @@ int main(int argc, char **argv)
     const Bytes pattern(nine.begin() + 1, nine.begin() + 10);
     while (raw.size() + 9 < largestFile - largestFile / 256 - 4096)
         raw.insert(raw.end(), pattern.begin(), pattern.end());
-    c.data = subBlocks(raw);
+    c.data = gifSubBlocks(raw);
     clears.images = {c};
     write(f + "gif-" + dims(side, side) + "-clear-codes-largest-file-refused.gif", makeGif(clears));
     return 0;

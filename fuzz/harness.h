@@ -1,4 +1,4 @@
-// What both fuzzing harnesses share: afl++'s persistent-mode hooks (or,
+// What the fuzzing harnesses share: afl++'s persistent-mode hooks (or,
 // built without afl++, one input read from standard input), standard error
 // in a file of its own, and the reads and writes of inputs: a file named on
 // the command line, and the file the tool then loads by name.
@@ -56,5 +56,22 @@ inline bool standardErrorToOwnFile(std::string pattern)
     if (errorFile < 0 || dup2(errorFile, 2) < 0)
         return false;
     unlink(pattern.c_str());
+    return true;
+}
+
+// Hands load every input afl++ gives, in persistent mode, with standard
+// error in a file of its own (standardErrorToOwnFile's pattern). False when
+// that file cannot be made.
+template <typename Load>
+bool fuzzEachInput(const char *errorPattern, Load load)
+{
+    if (!standardErrorToOwnFile(errorPattern))
+        return false;
+    __AFL_INIT();
+    unsigned char *data = __AFL_FUZZ_TESTCASE_BUF;
+    while (__AFL_LOOP(10000)) {
+        const long length = __AFL_FUZZ_TESTCASE_LEN;
+        load(data, length < 0 ? std::size_t(0) : static_cast<std::size_t>(length));
+    }
     return true;
 }

@@ -102,14 +102,9 @@ int main(int argc, char **argv)
             loadOnce(input, bytes.data(), bytes.size());
         }
     } else {
-        if (!standardErrorToOwnFile("/tmp/lbm_fuzz_stderr.XXXXXX"))
+        if (!fuzzEachInput("/tmp/lbm_fuzz_stderr.XXXXXX",
+                           [&](const unsigned char *data, std::size_t size) { loadOnce(input, data, size); }))
             return 1;
-        __AFL_INIT();
-        unsigned char *data = __AFL_FUZZ_TESTCASE_BUF;
-        while (__AFL_LOOP(10000)) {
-            const long length = __AFL_FUZZ_TESTCASE_LEN;
-            loadOnce(input, data, length < 0 ? 0 : static_cast<std::size_t>(length));
-        }
     }
     unlink(input.c_str());
     rmdir(folder);

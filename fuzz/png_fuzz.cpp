@@ -178,14 +178,9 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     } else {
-        if (!standardErrorToOwnFile("/tmp/png_fuzz_stderr.XXXXXX"))
+        if (!fuzzEachInput("/tmp/png_fuzz_stderr.XXXXXX",
+                           [&](const unsigned char *data, std::size_t size) { loadOnce(in, data, size, false); }))
             return 1;
-        __AFL_INIT();
-        unsigned char *data = __AFL_FUZZ_TESTCASE_BUF;
-        while (__AFL_LOOP(10000)) {
-            const long length = __AFL_FUZZ_TESTCASE_LEN;
-            loadOnce(in, data, length < 0 ? 0 : static_cast<std::size_t>(length), false);
-        }
     }
     unlink(in.png.c_str());
     unlink(in.bmp.c_str());

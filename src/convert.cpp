@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include <cstddef>
 #include <iostream>
 
 #include "images.h"
@@ -10,8 +11,8 @@ void reportNotFound(const std::string &path) { std::cout << "\n\n" << path << " 
 
 void reportNotWritten(const std::string &path) { std::cout << "\n\n" << path << " could not be written.\n\n"; }
 
-}  // namespace
-
+// The output of frame k (from 1) of an animation whose one picture would go
+// to output.
 std::string frameOutput(const std::string &output, std::size_t k)
 {
     const std::string suffix = ".bmp";
@@ -19,6 +20,8 @@ std::string frameOutput(const std::string &output, std::size_t k)
         output.size() >= suffix.size() && output.compare(output.size() - suffix.size(), suffix.size(), suffix) == 0;
     return (bmp ? output.substr(0, output.size() - suffix.size()) : output) + "_dec" + std::to_string(k) + suffix;
 }
+
+}  // namespace
 
 FrameResult convertPicture(RGB *palette, const std::string &first, const std::string &second, const std::string &output)
 {

@@ -2,7 +2,6 @@
 // failing that, the second, and write what it holds to the output path.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 struct RGB;
@@ -18,6 +17,3 @@ enum class FrameResult { converted, missing, notWritten };
 FrameResult convertPicture(RGB *palette, const std::string &first, const std::string &second,
                            const std::string &output);
 
-// The output of frame k (from 1) of an animation whose one picture would go
-// to output.
-std::string frameOutput(const std::string &output, std::size_t k);

@@ -120,16 +120,13 @@ BITMAP *decodeCopy(const std::vector<unsigned char> &copy, Decoder decode, RGB *
     return picture;
 }
 
-// A copy decoded at the depth it is stored in, its palette in palette.
+// A copy decoded at the depth it is stored in, its palette in palette; it
+// is clear nowhere until the caller says otherwise.
 BITMAP *decodeAsStored(const std::vector<unsigned char> &copy, Decoder decode, RGB *palette)
 {
     const int conversion = get_color_conversion();
     set_color_conversion(COLORCONV_NONE);
-    MemoryReader reader{copy.data(), copy.size(), 0};
-    PACKFILE *pf = openMemoryReader(reader);
-    BITMAP *picture = pf ? decode(pf, palette) : nullptr;
-    if (pf)
-        pack_fclose(pf);
+    BITMAP *picture = decodeCopy(copy, decode, palette, Transparency());
     set_color_conversion(conversion);
     return picture;
 }

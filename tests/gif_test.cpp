@@ -120,8 +120,7 @@ std::optional<Frames> framesThroughTool(const Bytes &file)
     const std::string path = dir / "fixture.gif";
     writeFile(path, file);
     RGB palette[PAL_SIZE];
-    for (RGB &entry : palette)
-        entry = {63, 1, 62, 0};
+    fillForeignPalette(palette);
     Pictures *pictures = openPictures(path, palette);
     if (!pictures)
         return std::nullopt;
@@ -681,16 +680,6 @@ TEST(GifInAList, AFrameThatCannotBeWrittenStopsTheRestAndTheRun)
     EXPECT_EQ(r.out, nl(notWritten("temp/walk.gif_dec2.bmp")));
     EXPECT_TRUE(outputIs(dir / "temp/walk.gif_dec1.bmp", 2, 1, pixelsOf("rg")));
     EXPECT_FALSE(exists(dir / "temp/walk.gif_dec3.bmp"));
-}
-
-TEST(GifInASequence, IsNotAFrame)
-{
-    TempDir dir;
-    writeFile(dir / "walk1.gif", walkCycle());
-    const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notFound("walk01.bmp") + completed));
-    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "gif_fixture.h"
 #include "in_process.h"
 #include "other_fixture.h"
 #include "png_fixture.h"
@@ -749,9 +750,17 @@ TEST(OtherFormatsInTheDialogue, AreNotFrames)
     PngSpec pngPixel;
     pngPixel.width = pngPixel.height = 1;
     pngPixel.samples = {1, 2, 3};
+    GifSpec gifPixel;
+    gifPixel.width = gifPixel.height = 1;
+    gifPixel.globalTable = {{1, 2, 3}, {4, 5, 6}};
+    GifImage image;
+    image.width = image.height = 1;
+    image.indices = {0};
+    gifPixel.images = {image};
     const std::pair<std::string, Bytes> others[] = {{"tga", makeTga(tgaPixel)},     {"pcx", makePcx24(1, 1, {{1, 2, 3}})},
                                                     {"png", makePng(pngPixel)},     {"lbm", onePixelPbm()},
-                                                    {"ilbm", onePixelPbm()},        {"iff", onePixelPbm()}};
+                                                    {"ilbm", onePixelPbm()},        {"iff", onePixelPbm()},
+                                                    {"gif", makeGif(gifPixel)}};
     for (const auto &[ext, file] : others) {
         SCOPED_TRACE(ext);
         TempDir first;

@@ -62,7 +62,8 @@ bool decode(GifLzw &lzw, unsigned code, std::vector<std::uint8_t> *out)
         widen(lzw);
         return true;
     }
-    if (code > lzw.next || (code == lzw.next && lzw.next >= tableSize)) {
+    // At a full table no code is past it: twelve bits reach 4095 at most.
+    if (code > lzw.next) {
         lzw.state = LzwState::damaged;
         return false;
     }

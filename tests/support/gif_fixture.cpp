@@ -39,18 +39,6 @@ std::uint8_t tableField(bool present, int bits)
     return present ? static_cast<std::uint8_t>(0x80 | ((bits - 1) & 7)) : 0;
 }
 
-Bytes subBlocks(const Bytes &data)
-{
-    Bytes out;
-    for (std::size_t at = 0; at < data.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
-        out.push_back(static_cast<std::uint8_t>(n));
-        out.insert(out.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
-    }
-    out.push_back(0);
-    return out;
-}
-
 // The indices in the order they are stored: all width x height of them, a
 // short picture padded with 0, interlaced rows in their four passes.
 std::vector<std::uint8_t> storedOrder(const GifImage &im)
@@ -109,7 +97,7 @@ Bytes gifCodes(const std::vector<int> &codes, int codeSize)
     }
     if (bits > 0)
         packed.push_back(static_cast<std::uint8_t>(acc));
-    return subBlocks(packed);
+    return gifSubBlocks(packed);
 }
 
 Bytes gifLzw(const std::vector<std::uint8_t> &indices, int codeSize, int clearEvery, bool deferredClear)
@@ -210,4 +198,16 @@ Bytes makeGif(const GifSpec &gif)
     if (gif.trailer)
         f.push_back(0x3B);
     return f;
+}
+
+Bytes gifSubBlocks(const Bytes &data)
+{
+    Bytes out;
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, data.size() - at);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
+    }
+    out.push_back(0);
+    return out;
 }

@@ -52,5 +52,8 @@ Bytes makeGif(const GifSpec &gif);
 // but clear codes, no end code.
 Bytes gifCodes(const std::vector<int> &codes, int codeSize);
 
+// Bytes cut into sub-blocks of at most 255, with the terminator.
+Bytes gifSubBlocks(const Bytes &data);
+
 // The sub-blocks of LZW-compressed indices at codeSize, with the terminator.
 Bytes gifLzw(const std::vector<std::uint8_t> &indices, int codeSize, int clearEvery = 0, bool deferredClear = false);

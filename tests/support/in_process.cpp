@@ -20,6 +20,12 @@ void startLibraryForTests()
     started = true;
 }
 
+void fillForeignPalette(RGB *palette)
+{
+    for (int i = 0; i < PAL_SIZE; ++i)
+        palette[i] = {63, 1, 62, 0};
+}
+
 Loaded loadedFrom(BITMAP *b)
 {
     Loaded l;
@@ -40,10 +46,7 @@ std::optional<Loaded> loadFileThroughTool(const std::string &path)
 {
     startLibraryForTests();
     RGB palette[PAL_SIZE];
-    // As a run leaves it after other files: full of a colour that no
-    // fixture uses, which any colour not taken from the file itself shows.
-    for (RGB &entry : palette)
-        entry = {63, 1, 62, 0};
+    fillForeignPalette(palette);
     BITMAP *b = loadPicture(path, palette);
     if (!b)
         return std::nullopt;

@@ -21,6 +21,11 @@ void startLibraryForTests();
 
 // Writes bytes to a temporary file named with ext and loads it; nullopt when
 // the tool refuses it or the library cannot load it.
+// A working palette as a run leaves it after other files: full of a colour
+// that no fixture uses, which any colour not taken from the file shows.
+struct RGB;
+void fillForeignPalette(RGB *palette);
+
 // The size and pixels of a picture the library holds.
 struct BITMAP;
 Loaded loadedFrom(BITMAP *picture);
