@@ -9,21 +9,26 @@ namespace {
 
 void reportNotFound(const std::string &path) { std::cout << "\n\n" << path << " not found.\n\n"; }
 
-void reportNotWritten(const std::string &path) { std::cout << "\n\n" << path << " could not be written.\n\n"; }
+void reportNotWritten(const OutputPath &path, int /*error*/)
+{
+    std::cout << "\n\n" << shownPath(path) << " could not be written.\n\n";
+}
 
 // The output of frame k (from 1) of an animation whose one picture would go
 // to output.
-std::string frameOutput(const std::string &output, std::size_t k)
+OutputPath frameOutput(const OutputPath &output, std::size_t k)
 {
     const std::string suffix = ".bmp";
+    const std::string &below = output.below;
     const bool bmp =
-        output.size() >= suffix.size() && output.compare(output.size() - suffix.size(), suffix.size(), suffix) == 0;
-    return (bmp ? output.substr(0, output.size() - suffix.size()) : output) + "_dec" + std::to_string(k) + suffix;
+        below.size() >= suffix.size() && below.compare(below.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return OutputPath{output.temp,
+                      (bmp ? below.substr(0, below.size() - suffix.size()) : below) + "_dec" + std::to_string(k) + suffix};
 }
 
 }  // namespace
 
-FrameResult convertPicture(RGB *palette, const std::string &first, const std::string &second, const std::string &output)
+FrameResult convertPicture(RGB *palette, const std::string &first, const std::string &second, const OutputPath &output)
 {
     Pictures *pictures = openPictures(first, palette);
     if (!pictures)
@@ -34,12 +39,13 @@ FrameResult convertPicture(RGB *palette, const std::string &first, const std::st
     }
     const std::size_t count = pictureCount(*pictures);
     std::size_t k = 0;
-    std::string failed;
+    OutputPath failed;
+    int error = 0;
     const bool taken = takePictures(*pictures, palette, [&](BITMAP *picture) {
-        const std::string path = count == 1 ? output : frameOutput(output, ++k);
+        const OutputPath path = count == 1 ? output : frameOutput(output, ++k);
         // A name that climbs out of its folder, or could be read as naming
         // something else, is not written, like any other output that cannot be.
-        const bool written = picture && savePicture(path, picture, palette);
+        const bool written = picture && savePicture(path, picture, palette, error);
         if (picture)
             releasePicture(picture);
         if (!written)
@@ -47,10 +53,10 @@ FrameResult convertPicture(RGB *palette, const std::string &first, const std::st
         return written;
     });
     closePictures(pictures);
-    if (!taken && failed.empty())
+    if (!taken && failed.below.empty())
         failed = count == 1 ? output : frameOutput(output, k + 1);
-    if (!failed.empty()) {
-        reportNotWritten(failed);
+    if (!failed.below.empty()) {
+        reportNotWritten(failed, error);
         return FrameResult::notWritten;
     }
     return FrameResult::converted;

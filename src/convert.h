@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "output.h"
+
 struct RGB;
 
 enum class FrameResult { converted, missing, notWritten };
@@ -15,5 +17,5 @@ enum class FrameResult { converted, missing, notWritten };
 // or not-written message itself; a converted source writes nothing to the
 // console.
 FrameResult convertPicture(RGB *palette, const std::string &first, const std::string &second,
-                           const std::string &output);
+                           const OutputPath &output);
 

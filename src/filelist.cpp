@@ -13,12 +13,12 @@ int convertFileList(int argc, char **argv)
 {
     RGB palette[PAL_SIZE];
     fillWorkingPalette(palette);
-    makeTempFolder();
+    makeTempFolder("temp");
     const std::string prefix = argv[1];
     for (int i = 2; i < argc; ++i) {
         loadname = argv[i];
         const std::string source = prefix + loadname;
-        if (convertPicture(palette, source, source + ".bmp", "temp/" + loadname + ".bmp") != FrameResult::converted)
+        if (convertPicture(palette, source, source + ".bmp", OutputPath{"temp", loadname + ".bmp"}) != FrameResult::converted)
             return exitFailed;
     }
     return exitComplete;

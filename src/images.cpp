@@ -261,9 +261,9 @@ void closePictures(Pictures *pictures)
     delete pictures;
 }
 
-bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)
+bool savePicture(const OutputPath &path, BITMAP *picture, const RGB *palette, int &error)
 {
-    Output *output = beginOutput(path);
+    Output *output = beginOutput(path, error);
     if (!output)
         return false;
     static OutputWriter writer;  // 16 KB: kept off the stack, reused by every save
@@ -276,7 +276,7 @@ bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette)
             failOutput(*output);
         pack_fclose(pf);
     }
-    return finishOutput(output);
+    return finishOutput(output, error);
 }
 
 void releasePicture(BITMAP *picture) { destroy_bitmap(picture); }

@@ -9,6 +9,8 @@
 
 #include <allegro.h>
 
+#include "output.h"
+
 // Starts the library in the way of this platform (images_start_unix.cpp,
 // images_start_win.cpp): never waiting on a display. False when it cannot.
 bool startImageLibrary();
@@ -37,7 +39,8 @@ bool takePictures(Pictures &pictures, RGB *palette, const std::function<bool(BIT
 void closePictures(Pictures *pictures);
 
 // Writes the picture as a BMP, replacing path whole or not at all; false
-// when path leaves its folder (see output.h) or the write fails.
-bool savePicture(const std::string &path, BITMAP *picture, const RGB *palette);
+// when path leaves its folder (see output.h) or the write fails, with error
+// as finishOutput sets it.
+bool savePicture(const OutputPath &path, BITMAP *picture, const RGB *palette, int &error);
 
 void releasePicture(BITMAP *picture);

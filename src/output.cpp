@@ -18,9 +18,18 @@ struct Output {
     std::string temporary;  // the part file's path; empty while the file has no name
     int fd = -1;
     bool failed = false;  // some write failed; finishOutput will not publish it
+    int error = 0;        // errno of the first call that failed
 };
 
 namespace {
+
+// Keeps the cause of the first failure: later ones (the removal of the part
+// file, say) are consequences of it.
+void noteError(Output &output, int error)
+{
+    if (output.error == 0)
+        output.error = error;
+}
 
 bool writeAll(int fd, const unsigned char *data, std::size_t size)
 {
@@ -28,6 +37,8 @@ bool writeAll(int fd, const unsigned char *data, std::size_t size)
         long n = os::writeSome(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;  // a write that makes no progress: the disk is full all the same
         if (n <= 0)
             return false;
         data += n;
@@ -122,6 +133,11 @@ bool createNamed(Output &output)
 bool publish(Output &output)
 {
     bool ok = !output.failed;
+    auto failedHere = [&](bool good) {
+        if (!good)
+            noteError(output, errno);
+        return good;
+    };
     bool published = false;  // the path names the new file already
     if (ok && output.temporary.empty()) {
         if (os::linkUnnamed(output.fd, output.path)) {
@@ -132,8 +148,8 @@ bool publish(Output &output)
             // start. It is held before it gets that name, so that no other
             // run ever takes it for an abandoned part file.
             os::lockFile(output.fd);
-            ok = takePartName(output,
-                              [&](const std::string &temporary) { return os::linkUnnamed(output.fd, temporary); });
+            ok = failedHere(takePartName(
+                output, [&](const std::string &temporary) { return os::linkUnnamed(output.fd, temporary); }));
         }
     }
     if (ok && !published)
@@ -141,14 +157,14 @@ bool publish(Output &output)
     // Closing is where the last write errors show, so it comes before the
     // rename; the part file stays locked through the rename all the same.
     const int lock = published ? -1 : os::holdLock(output.fd);
-    ok = os::closeFile(output.fd) == 0 && ok;
+    ok = failedHere(os::closeFile(output.fd) == 0) && ok;
     output.fd = -1;
     if (published) {
         if (!ok)
             os::removeFile(output.path);  // it did not exist before this write
         return ok;
     }
-    ok = ok && os::renameOver(output.temporary, output.path);
+    ok = ok && failedHere(os::renameOver(output.temporary, output.path));
     if (!ok && !output.temporary.empty())
         os::removeFile(output.temporary);
     os::releaseLock(lock);
@@ -157,12 +173,16 @@ bool publish(Output &output)
 
 } // namespace
 
-void makeTempFolder() { os::makeFolder("temp"); }
+std::string shownPath(const OutputPath &path) { return path.temp + "/" + path.below; }
+
+void makeTempFolder(const std::string &temp) { os::makeFolder(temp); }
 
 bool leavesItsFolder(const std::string &path) { return leaves(path, path.substr(nameStart(path))); }
 
-Output *beginOutput(const std::string &path)
+Output *beginOutput(const OutputPath &where, int &error)
 {
+    error = 0;
+    const std::string path = shownPath(where);
     const std::string::size_type start = nameStart(path);
     Output *output = new Output;
     output->path = path;
@@ -179,23 +199,27 @@ Output *beginOutput(const std::string &path)
         return output;
     if (createNamed(*output))
         return output;
+    error = errno;
     delete output;
     return nullptr;
 }
 
 void writeOutput(Output &output, const unsigned char *data, std::size_t size)
 {
-    if (!output.failed && !writeAll(output.fd, data, size))
+    if (!output.failed && !writeAll(output.fd, data, size)) {
+        noteError(output, errno);
         output.failed = true;
+    }
 }
 
 void failOutput(Output &output) { output.failed = true; }
 
 bool outputFailed(const Output &output) { return output.failed; }
 
-bool finishOutput(Output *output)
+bool finishOutput(Output *output, int &error)
 {
     const bool ok = publish(*output);
+    error = ok ? 0 : output->error;
     delete output;
     return ok;
 }

@@ -12,9 +12,21 @@
 #include <cstddef>
 #include <string>
 
-// Creates "temp" in the current directory; an existing folder or a failure
-// is not reported here (a failed write into it is).
-void makeTempFolder();
+// Where an output goes: the name `below` inside the folder `temp` ("temp"
+// in the current directory, or another run's own temp folder). The two are
+// kept apart because nothing below temp may lead out of it, while temp
+// itself is the user's to place.
+struct OutputPath {
+    std::string temp;
+    std::string below;
+};
+
+// The path as the user is shown it: temp + "/" + below.
+std::string shownPath(const OutputPath &path);
+
+// Creates the folder temp; an existing folder or a failure is not reported
+// here (a failed write into it is).
+void makeTempFolder(const std::string &temp);
 
 // True when path could name something other than a file inside the folder
 // it begins with: some component is ".."; on Windows also a component made
@@ -26,12 +38,15 @@ bool leavesItsFolder(const std::string &path);
 
 struct Output;
 
+// The failures below set error to the errno value of the first call that
+// failed (0 when no system call failed: a name refused before any was made).
+
 // Null when the output cannot be begun: its path leaves its folder, or its
 // file cannot be created (a file where a folder belongs, a full disk). The
 // path's folders that are missing are made first, as "temp" is (none when a
 // component of them is empty: an absolute name below temp), and stay, empty,
 // when the write fails. Give every output begun to finishOutput.
-Output *beginOutput(const std::string &path);
+Output *beginOutput(const OutputPath &path, int &error);
 void writeOutput(Output &output, const unsigned char *data, std::size_t size);
 // Marks the output failed: finishOutput will not publish it.
 void failOutput(Output &output);
@@ -40,4 +55,4 @@ bool outputFailed(const Output &output);
 // Closes the file and puts it at the path when nothing failed; otherwise
 // removes it. Ends the output either way. True when the path now holds the
 // file.
-bool finishOutput(Output *output);
+bool finishOutput(Output *output, int &error);

@@ -44,7 +44,7 @@ void askOverwrite(const std::string &outputPath)
 
 } // namespace
 
-FrameResult loadImage(RGB *palette, int number, std::string outputPath)
+FrameResult loadImage(RGB *palette, int number, const OutputPath &outputPath)
 {
     const std::string text = frameText(number);
     return convertPicture(palette, loadname + text + ".bmp", loadname + "0" + text + ".bmp", outputPath);
@@ -55,12 +55,12 @@ bool beginGenerate()
     RGB palette[PAL_SIZE];
     fillWorkingPalette(palette);
     const std::string stem = loadname + "_dec";
-    makeTempFolder();
+    makeTempFolder("temp");
     for (;;) {
         const int number = start;
-        const std::string outputPath = "temp/" + stem + frameText(number) + ".bmp";
-        if (outputExists(outputPath, palette))
-            askOverwrite(outputPath);
+        const OutputPath outputPath{"temp", stem + frameText(number) + ".bmp"};
+        if (outputExists(shownPath(outputPath), palette))
+            askOverwrite(shownPath(outputPath));
         // The largest number has no successor: its frame is the last one.
         const bool last = number == INT_MAX;
         if (!last)

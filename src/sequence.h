@@ -8,7 +8,7 @@
 #include "convert.h"
 
 // Converts frame `number` of the sequence named by `loadname` to outputPath.
-FrameResult loadImage(RGB *palette, int number, std::string outputPath);
+FrameResult loadImage(RGB *palette, int number, const OutputPath &outputPath);
 
 // Runs the whole sequence from `start`. Returns false when a frame could not
 // be written (the message is already out); ends the process itself with

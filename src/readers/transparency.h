@@ -5,9 +5,13 @@
 // sprite routines skip that one colour instead.
 //
 // The one rule, for every format: a pixel is transparent when its alpha is
-// below half its full value (alphaIsClear), and a picture whose alpha is 0
-// at every pixel is opaque (alphaIsSeen): many writers declare alpha and
-// never fill it. A picture that declares no alpha is never begun.
+// below half its full value (alphaIsClear). Where a format's alpha may be a
+// channel its writer declared and never filled (BMP, TGA, PCX's fourth
+// plane), a picture whose alpha is 0 at every pixel is opaque (alphaIsSeen);
+// where transparency is always meant (a PNG's alpha or tRNS, an LBM's mask
+// or transparent colour, a GIF's transparent index), a picture clear
+// everywhere is clear everywhere. A picture that declares no alpha is never
+// begun.
 #pragma once
 
 #include <cstddef>
@@ -52,10 +56,13 @@ inline void noteAlpha(Transparency &t, std::size_t x, std::size_t y, std::uint32
     }
 }
 
-// Ends the picture: alpha of 0 everywhere is no alpha.
-inline void endAlpha(Transparency &t)
+// Whether a picture's alpha could be a channel nobody filled in.
+enum class AlphaUse { maybeUnfilled, meant };
+
+// Ends the picture: alpha of 0 everywhere is no alpha, unless it is meant.
+inline void endAlpha(Transparency &t, AlphaUse use = AlphaUse::maybeUnfilled)
 {
-    if (!t.alphaSeen) {
+    if (!t.alphaSeen && use == AlphaUse::maybeUnfilled) {
         t.pixels.clear();
         t.pixels.shrink_to_fit();
     }
