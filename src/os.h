@@ -22,13 +22,20 @@ namespace os {
 // failed write, to be reported, instead of ending the process.
 void ignoreFileSizeSignal();
 
+// Makes a write to a standard output whose reader has gone (a pipe into
+// `head`) fail like a write to a full disk, so that the run goes on and
+// reports it by its status, instead of ending the process.
+void ignoreBrokenPipe();
+
 // Makes the console show the names the tool prints and read the names typed
 // in the encoding the tool reads them in (UTF-8 where Windows runs the
 // program in UTF-8), until the process ends. Nothing elsewhere.
 void prepareConsole();
 
 // The console pause after a dialogue: waits for one key on a terminal and
-// does nothing when standard input is not one.
+// does nothing when standard input is not one. The terminal's settings are
+// as they were afterwards, also when a signal ends the process during the
+// wait.
 void pauseConsole();
 
 long processId();

@@ -87,9 +87,20 @@ void keepPermissions(int fd, const std::string &path)
 {
     // A replaced symbolic link is not followed: the new file has the
     // permissions of any new output, never those of whatever it pointed to.
-    struct stat previous;
-    if (lstat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
-        fchmod(fd, previous.st_mode & 07777);
+    struct stat previous, now;
+    if (lstat(path.c_str(), &previous) != 0 || !S_ISREG(previous.st_mode) || fstat(fd, &now) != 0)
+        return;
+    mode_t mode = previous.st_mode & 07777;
+    // Setuid and setgid run a program as its owner and group: carried to a
+    // file of another owner (root's run replacing a user's file) they would
+    // hand that owner's rights to whoever runs it. The system drops them
+    // when a file changes hands; so does the replacement. Setgid also goes
+    // when only the group differs, as it would give another group.
+    if (now.st_uid != previous.st_uid)
+        mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+    if (now.st_gid != previous.st_gid)
+        mode &= static_cast<mode_t>(~S_ISGID);
+    fchmod(fd, mode);
 }
 
 bool renameOver(const std::string &from, const std::string &to) { return std::rename(from.c_str(), to.c_str()) == 0; }
@@ -156,6 +167,8 @@ void removeUnlessHeld(const std::string &folder, const std::string &name, unsign
 }
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 // The terminal shows and sends whatever bytes the tool prints and reads.
 void prepareConsole() {}

@@ -318,6 +318,9 @@ long processId() { return _getpid(); }
 
 void ignoreFileSizeSignal() {}
 
+// A write into a pipe nobody reads fails there with no signal.
+void ignoreBrokenPipe() {}
+
 void prepareConsole()
 {
     // Older Windows ignores the manifest: names are then in the ANSI code
