@@ -192,24 +192,74 @@ void discardPendingInput()
 
 } // namespace
 
+namespace {
+
+// What ends the process while the pause waits: Ctrl-C and Ctrl-\ at the
+// terminal, a kill, the terminal closed. Each finds the terminal without
+// echo or line editing, which a shell that does not repair it (dash) would
+// keep, so the settings are given back first.
+const int endingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+const std::size_t endingCount = sizeof endingSignals / sizeof endingSignals[0];
+struct sigaction dispositionsBefore[endingCount];
+termios terminalBefore;
+
+extern "C" void endDuringPause(int number)
+{
+    const int saved = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+    // The signal is held until this returns; then whatever the process did
+    // with it before the pause (end, most likely) does it.
+    for (std::size_t i = 0; i < endingCount; ++i)
+        if (endingSignals[i] == number)
+            sigaction(number, &dispositionsBefore[i], nullptr);
+    raise(number);
+    errno = saved;
+}
+
+void catchEndingSignals()
+{
+    struct sigaction caught {};
+    caught.sa_handler = endDuringPause;
+    sigemptyset(&caught.sa_mask);
+    for (const int number : endingSignals)
+        sigaddset(&caught.sa_mask, number);  // one restore at a time
+    for (std::size_t i = 0; i < endingCount; ++i) {
+        sigaction(endingSignals[i], nullptr, &dispositionsBefore[i]);
+        // A signal the process was started ignoring cannot end the wait.
+        if (dispositionsBefore[i].sa_handler != SIG_IGN)
+            sigaction(endingSignals[i], &caught, nullptr);
+    }
+}
+
+void releaseEndingSignals()
+{
+    for (std::size_t i = 0; i < endingCount; ++i)
+        sigaction(endingSignals[i], &dispositionsBefore[i], nullptr);
+}
+
+} // namespace
+
 void pauseConsole()
 {
     // Nobody is there to press a key when input comes from a pipe or a file.
     if (!isatty(STDIN_FILENO))
         return;
     std::cout << "Press any key to continue . . . " << std::flush;
-    termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-        termios raw = saved;
+    if (tcgetattr(STDIN_FILENO, &terminalBefore) == 0) {
+        termios raw = terminalBefore;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        // Caught before the terminal changes, so that no moment is left in
+        // which a signal would end the process with it changed.
+        catchEndingSignals();
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         unsigned char key;
         while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
         }
         discardPendingInput();
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+        releaseEndingSignals();
     }
     std::cout << "\n" << std::flush;
 }
