@@ -52,6 +52,24 @@ bool leadsElsewhere(const std::string &component);
 // True when a file name names a device, whatever folder it is in.
 bool namesADevice(const std::string &name);
 
+// --- why a write failed -------------------------------------------------------
+
+// What a path names, links followed: nothing, a link that leads nowhere, a
+// folder, something else, or what cannot be told (no permission to look).
+enum class Found { nothing, linkToNothing, folder, other, unknown };
+Found whatIsAt(const std::string &path);
+// The errno value that making a file in folder ("" for the current one) is
+// known to meet: EACCES without the permission, EROFS on a read-only disk;
+// 0 when nothing is known against it.
+int whyNotWritable(const std::string &folder);
+// True when the file at path is one the system refuses to replace as it is
+// (Windows' read-only files); never on Unix, where the folder decides.
+bool refusesReplacement(const std::string &path);
+// True when the system could never take component as a name, whatever the
+// folder: over its length limit where the system gives no error of its own
+// for that (Windows, which counts UTF-16 units).
+bool nameTooLong(const std::string &component);
+
 // --- files ------------------------------------------------------------------
 
 // A file descriptor for reading the file at path, or -1; it never waits for

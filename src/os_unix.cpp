@@ -166,6 +166,29 @@ void removeUnlessHeld(const std::string &folder, const std::string &name, unsign
     close(fd);
 }
 
+Found whatIsAt(const std::string &path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? Found::folder : Found::other;
+    if (errno != ENOENT)
+        return errno == ENOTDIR ? Found::nothing : Found::unknown;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) ? Found::linkToNothing : Found::nothing;
+}
+
+int whyNotWritable(const std::string &folder)
+{
+    // The effective user's rights, as a write would meet them.
+    if (faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+}
+
+bool refusesReplacement(const std::string &) { return false; }
+
+// The system says ENAMETOOLONG itself, by the limit of the file system at hand.
+bool nameTooLong(const std::string &) { return false; }
+
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
