@@ -22,7 +22,8 @@ std::vector<std::string> componentsOf(const std::string &path)
     }
 }
 
-// A name refused before any call was made, by leavesItsFolder's rules.
+// A name refused before any call was made, by leavesItsFolder's rules, or
+// "" for a name it takes.
 std::string refusedName(const std::string &path)
 {
     if (path.find_first_of(os::refusedCharacters) != std::string::npos)
@@ -36,7 +37,7 @@ std::string refusedName(const std::string &path)
             return "Windows reads a folder name of dots and spaces as another folder";
     if (os::namesADevice(parts.back()))
         return "Windows reads that name as a device";
-    return "the image library could not save the picture";
+    return "";
 }
 
 // A cause that the errno value alone tells, or "".
@@ -133,8 +134,11 @@ std::string systemText(int error)
 std::string writeFailureReason(const OutputPath &path, int error)
 {
     const std::string shown = shownPath(path);
-    if (error == 0)
-        return refusedName(shown);
+    if (error == 0) {
+        const std::string refused = refusedName(shown);
+        if (!refused.empty())
+            return refused;
+    }
     const std::string told = toldByTheError(error);
     if (!told.empty())
         return told;
@@ -167,6 +171,10 @@ std::string writeFailureReason(const OutputPath &path, int error)
         return "a file is where a folder should be";
     case ENOENT:
         return "a folder on the way is missing";
+    // No call failed that said why (Windows' rename keeps its reason to
+    // itself), and nothing on the way shows it.
+    case 0:
+        return "the image library could not save the picture";
     default:
         return systemText(error);
     }

@@ -12,6 +12,7 @@
 #include "output.h"
 
 // The reason, short, lower case, without a full stop: "the disk is full",
-// "temp is not a folder". error is 0 when no system call failed: the name
-// itself was refused (see leavesItsFolder), or the library gave up.
+// "temp is not a folder". error is 0 when no failed call gave a reason: the
+// name itself was refused (see leavesItsFolder), the library gave up, or
+// the system's call did not say (Windows' rename).
 std::string writeFailureReason(const OutputPath &path, int error);

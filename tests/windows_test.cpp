@@ -148,7 +148,8 @@ TEST_F(Windows, FolderThatWindowsWouldMakeUnderAnotherNameIsNotMade)
         TempDir dir;
         writeFile(dir / ("src/" + c.source + ".bmp"), solid({10, 20, 30}));
         const RunResult r = runTool(dir.path(), {"src/", c.name}, "");
-        EXPECT_EQ(r.out, nl(notWritten("temp/" + c.name + ".bmp", "there is no folder temp/" + c.name.substr(0, c.name.rfind('/'))))) << c.name;
+        const std::string folder = "temp/" + c.name.substr(0, c.name.find('/'));
+        EXPECT_EQ(r.out, nl(notWritten("temp/" + c.name + ".bmp", "there is no folder " + folder))) << c.name;
         EXPECT_EQ(r.status, 255) << c.name;
         EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{}) << c.name;
     }
