@@ -54,8 +54,9 @@ bool namesADevice(const std::string &name);
 
 // --- why a write failed -------------------------------------------------------
 
-// What a path names, links followed: nothing, a link that leads nowhere, a
-// folder, something else, or what cannot be told (no permission to look).
+// What a path names, links followed: nothing, a link that leads nowhere (or
+// round in a loop), a folder, something else, or what cannot be told (no
+// permission to look).
 enum class Found { nothing, linkToNothing, folder, other, unknown };
 Found whatIsAt(const std::string &path);
 // The errno value that making a file in folder ("" for the current one) is

@@ -171,6 +171,8 @@ Found whatIsAt(const std::string &path)
     struct stat info;
     if (stat(path.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode) ? Found::folder : Found::other;
+    if (errno == ELOOP)
+        return Found::linkToNothing;  // links that lead round to each other
     if (errno != ENOENT)
         return errno == ENOTDIR ? Found::nothing : Found::unknown;
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) ? Found::linkToNothing : Found::nothing;

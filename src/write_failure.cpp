@@ -59,12 +59,6 @@ std::string toldByTheError(int error)
     case EINVAL:
     case EILSEQ:
         return "the system refuses the name";
-    // A link below temp that would lead out of it is not followed.
-    case EXDEV:
-#ifdef ELOOP
-    case ELOOP:
-#endif
-        return "a link below temp leads out of it";
     case ENOMEM:
         return "not enough memory";
     default:
@@ -171,6 +165,13 @@ std::string writeFailureReason(const OutputPath &path, int error)
         return "a file is where a folder should be";
     case ENOENT:
         return "a folder on the way is missing";
+    // A link below temp that would lead out of it is not followed (a loop
+    // of links is seen on the way, as leading nowhere).
+    case EXDEV:
+#ifdef ELOOP
+    case ELOOP:
+#endif
+        return "a link below temp leads out of it";
     // No call failed that said why (Windows' rename keeps its reason to
     // itself), and nothing on the way shows it.
     case 0:

@@ -110,6 +110,8 @@ void fileNamedTemp(const TempDir &dir) { writeFile(dir / "temp", Bytes{'k'}); }
 
 void tempLinkToNothing(const TempDir &dir) { ASSERT_EQ(symlink("missing", (dir / "temp").c_str()), 0); }
 
+void tempALoopOfLinks(const TempDir &dir) { ASSERT_EQ(symlink("temp", (dir / "temp").c_str()), 0); }
+
 void readOnlyTemp(const TempDir &dir) { ASSERT_EQ(mkdir((dir / "temp").c_str(), 0555), 0); }
 
 void readOnlyCurrentFolder(const TempDir &dir) { ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0); }
@@ -141,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FileNamedTempInTheDialogue", Needs::nothing, fileNamedTemp, {}, "temp/walk_dec1.bmp",
                     "temp is not a folder"},
         FailureCase{"TempALinkToNothing", Needs::linux, tempLinkToNothing, {"src/", "walk1"}, "temp/walk1.bmp",
+                    "temp is a link that leads nowhere"},
+        FailureCase{"TempALoopOfLinks", Needs::linux, tempALoopOfLinks, {"src/", "walk1"}, "temp/walk1.bmp",
                     "temp is a link that leads nowhere"},
         FailureCase{"ReadOnlyTemp", Needs::ordinaryUser, readOnlyTemp, {"src/", "walk1"}, "temp/walk1.bmp",
                     "no permission to write in temp"},
