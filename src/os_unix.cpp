@@ -226,7 +226,13 @@ namespace {
 const int endingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 const std::size_t endingCount = sizeof endingSignals / sizeof endingSignals[0];
 struct sigaction dispositionsBefore[endingCount];
+// Ctrl-Z stops the process, and the shell takes the terminal back as it is;
+// going on (fg), the pause wants its own settings again.
+const int stoppingSignals[] = {SIGTSTP, SIGCONT};
+const std::size_t stoppingCount = sizeof stoppingSignals / sizeof stoppingSignals[0];
+struct sigaction stoppingBefore[stoppingCount];
 termios terminalBefore;
+termios terminalWaiting;
 
 extern "C" void endDuringPause(int number)
 {
@@ -241,25 +247,64 @@ extern "C" void endDuringPause(int number)
     errno = saved;
 }
 
-void catchEndingSignals()
+extern "C" void stopDuringPause(int number)
+{
+    const int saved = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+    struct sigaction stop {}, caught;
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(number, &stop, &caught);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);  // stopped here until the shell lets the process go on
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    sigaction(number, &caught, nullptr);
+    errno = saved;
+}
+
+extern "C" void goOnWithPause(int)
+{
+    const int saved = errno;
+    // Only the process in the terminal's foreground may set it; one sent on
+    // in the background stops at its read until it is brought back, and is
+    // then continued again.
+    if (tcgetpgrp(STDIN_FILENO) == getpgrp())
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminalWaiting);
+    errno = saved;
+}
+
+void catchPauseSignals()
 {
     struct sigaction caught {};
     caught.sa_handler = endDuringPause;
     sigemptyset(&caught.sa_mask);
     for (const int number : endingSignals)
         sigaddset(&caught.sa_mask, number);  // one restore at a time
+    for (const int number : stoppingSignals)
+        sigaddset(&caught.sa_mask, number);
     for (std::size_t i = 0; i < endingCount; ++i) {
         sigaction(endingSignals[i], nullptr, &dispositionsBefore[i]);
         // A signal the process was started ignoring cannot end the wait.
         if (dispositionsBefore[i].sa_handler != SIG_IGN)
             sigaction(endingSignals[i], &caught, nullptr);
     }
+    for (std::size_t i = 0; i < stoppingCount; ++i) {
+        caught.sa_handler = stoppingSignals[i] == SIGTSTP ? stopDuringPause : goOnWithPause;
+        sigaction(stoppingSignals[i], nullptr, &stoppingBefore[i]);
+        if (stoppingBefore[i].sa_handler != SIG_IGN)
+            sigaction(stoppingSignals[i], &caught, nullptr);
+    }
 }
 
-void releaseEndingSignals()
+void releasePauseSignals()
 {
     for (std::size_t i = 0; i < endingCount; ++i)
         sigaction(endingSignals[i], &dispositionsBefore[i], nullptr);
+    for (std::size_t i = 0; i < stoppingCount; ++i)
+        sigaction(stoppingSignals[i], &stoppingBefore[i], nullptr);
 }
 
 } // namespace
@@ -271,20 +316,20 @@ void pauseConsole()
         return;
     std::cout << "Press any key to continue . . . " << std::flush;
     if (tcgetattr(STDIN_FILENO, &terminalBefore) == 0) {
-        termios raw = terminalBefore;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
+        terminalWaiting = terminalBefore;
+        terminalWaiting.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        terminalWaiting.c_cc[VMIN] = 1;
+        terminalWaiting.c_cc[VTIME] = 0;
         // Caught before the terminal changes, so that no moment is left in
         // which a signal would end the process with it changed.
-        catchEndingSignals();
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        catchPauseSignals();
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminalWaiting);
         unsigned char key;
         while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
         }
         discardPendingInput();
         tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
-        releaseEndingSignals();
+        releasePauseSignals();
     }
     std::cout << "\n" << std::flush;
 }

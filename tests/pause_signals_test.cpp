@@ -1,12 +1,14 @@
 // The closing pause on a terminal turns echo and line editing off while it
 // waits for a key. Whatever ends the process during that wait (Ctrl-C, a
-// kill, a hangup), the terminal must be left as it was found: a shell that
-// does not repair it itself, such as dash, would go on without echo.
+// kill, a hangup), or stops it (Ctrl-Z), the terminal must be left as it
+// was found: a shell that does not repair it itself, such as dash, would go
+// on without echo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <csignal>
 #include <sstream>
 #include <stdexcept>
@@ -138,5 +140,84 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedAtThePause,
                          ::testing::Values(Ending{"CtrlC", SIGINT, "\x03"}, Ending{"CtrlBackslash", SIGQUIT, "\x1c"},
                                            Ending{"Terminated", SIGTERM, ""}, Ending{"HungUp", SIGHUP, ""}),
                          [](const ::testing::TestParamInfo<Ending> &info) { return std::string(info.param.name); });
+
+// Reads the terminal until `done` says it has what it waits for, or a few
+// seconds have gone.
+bool readUntil(int master, std::string &printed, const std::function<bool()> &done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0)
+                return done();
+            printed.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    return true;
+}
+
+bool lineEditingOn(int master)
+{
+    termios t;
+    return tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) && (t.c_lflag & ICANON);
+}
+
+// Ctrl-Z at the pause, in an interactive dash with job control: the shell
+// takes the terminal back as the tool leaves it; `fg` brings the pause back
+// with its own settings, and a key ends it.
+TEST(StoppedAtThePause, GivesTheTerminalBackAndTakesItAgainWhenBroughtBack)
+{
+    SKIP_ON_WINDOWS("the pause on Windows is cmd.exe's own");
+    if (system("command -v dash >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs dash, a shell that does not repair the terminal itself";
+    TempDir dir;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        FAIL() << "forkpty failed";
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(120);
+        setenv("PS1", "$ ", 1);
+        unsetenv("ENV");
+        execlp("dash", "dash", "-i", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const auto type = [&](const std::string &keys) {
+        return write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    };
+    std::string printed;
+    ASSERT_TRUE(type(std::string("'") + SPRITECONV_BINARY + "'\nzz\n1\n"));
+    const bool paused = readUntil(master, printed, [&] {
+        return printed.find("Press any key to continue") != std::string::npos && echoOff(master);
+    });
+    bool stopped = false, back = false, ended = false;
+    if (paused) {
+        ASSERT_TRUE(type("\x1a"));
+        stopped = readUntil(master, printed, [&] { return printed.find("Stopped") != std::string::npos; });
+        readUntil(master, printed, [&] { return printed.find("$ ", printed.find("Stopped")) != std::string::npos; });
+        EXPECT_TRUE(lineEditingOn(master)) << "at the shell's prompt after Ctrl-Z:\n" << printed;
+        ASSERT_TRUE(type("fg\n"));
+        back = readUntil(master, printed, [&] { return echoOff(master); });
+        const std::string::size_type before = printed.size();
+        ASSERT_TRUE(type("k"));
+        // What is typed before the pause has ended is dropped with the key.
+        readUntil(master, printed, [&] { return printed.find("$ ", before) != std::string::npos; });
+        ASSERT_TRUE(type("echo \"ended $?\"; exit\n"));
+        ended = readUntil(master, printed, [&] { return printed.find("ended 0") != std::string::npos; });
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    ASSERT_TRUE(paused) << printed;
+    EXPECT_TRUE(stopped) << printed;
+    EXPECT_TRUE(back) << "the pause's own settings again after fg:\n" << printed;
+    EXPECT_TRUE(ended) << printed;
+}
 
 } // namespace
