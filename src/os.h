@@ -35,7 +35,7 @@ void prepareConsole();
 // The console pause after a dialogue: waits for one key on a terminal and
 // does nothing when standard input is not one. The terminal's settings are
 // as they were afterwards, also when a signal ends the process during the
-// wait.
+// wait, and while a stop (Ctrl-Z) holds it.
 void pauseConsole();
 
 long processId();
