@@ -251,7 +251,8 @@ extern "C" void stopDuringPause(int number)
 {
     const int saved = errno;
     tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
-    struct sigaction stop {}, caught;
+    struct sigaction caught;
+    struct sigaction stop {};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(number, &stop, &caught);

@@ -327,9 +327,9 @@ Found whatIsAt(const std::string &path)
     // A link's own attributes: whether it leads anywhere is seen by opening
     // what it leads to.
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        const HANDLE target = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const HANDLE target =
+            CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (target == INVALID_HANDLE_VALUE)
             return Found::linkToNothing;
         BY_HANDLE_FILE_INFORMATION info;

@@ -123,7 +123,7 @@ std::string systemText(int error)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string writeFailureReason(const OutputPath &path, int error)
 {

@@ -49,10 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The banner is written before the first frame is looked at.
         ReaderGoneCase{"Dialogue", {}, "walk\n1\n", {"walk1.bmp", "walk2.bmp"}, {"walk_dec1.bmp", "walk_dec2.bmp"}},
         // The overwrite question is answered though nobody could read it.
-        ReaderGoneCase{"DialogueOverwriting", {}, "walk\n1\n1\n", {"walk1.bmp", "temp/walk_dec1.bmp"}, {"walk_dec1.bmp"}},
+        ReaderGoneCase{
+            "DialogueOverwriting", {}, "walk\n1\n1\n", {"walk1.bmp", "temp/walk_dec1.bmp"}, {"walk_dec1.bmp"}},
         // Only the not-found line is printed, at the end.
         ReaderGoneCase{"FileList", {"./", "a", "b", "c"}, "", {"a.bmp", "b.bmp"}, {"a.bmp", "b.bmp"}},
         ReaderGoneCase{"Help", {"--help"}, "", {}, {}}),
     [](const ::testing::TestParamInfo<ReaderGoneCase> &info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <csignal>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -51,8 +51,9 @@ bool echoOff(int master)
 // in the programs it starts, so the tool meets it as it would in a shell.
 Session endThePauseWith(const std::string &dir, const Ending &ending)
 {
-    const std::string script = "trap : INT QUIT TERM HUP; cd \"$1\" || exit 9; \"$0\"; "
-                               "echo \"ended $?\"; stty -a; echo done";
+    const std::string script =
+        "trap : INT QUIT TERM HUP; cd \"$1\" || exit 9; \"$0\"; "
+        "echo \"ended $?\"; stty -a; echo done";
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0)
@@ -220,4 +221,4 @@ TEST(StoppedAtThePause, GivesTheTerminalBackAndTakesItAgainWhenBroughtBack)
     EXPECT_TRUE(ended) << printed;
 }
 
-} // namespace
+}  // namespace

@@ -73,11 +73,11 @@ enum class Who { root, ordinaryUser };
 
 struct ReplacedCase {
     const char *name;
-    unsigned mode;       // the old output's
-    Who fileOwner;       // who owns the old output
-    bool nobodysGroup;   // the old output's group: nobody's, or its owner's
-    Who runner;          // who runs the tool
-    unsigned expected;   // the new output's mode
+    unsigned mode;      // the old output's
+    Who fileOwner;      // who owns the old output
+    bool nobodysGroup;  // the old output's group: nobody's, or its owner's
+    Who runner;         // who runs the tool
+    unsigned expected;  // the new output's mode
 };
 
 class ReplacedOutput : public ::testing::TestWithParam<ReplacedCase> {};
@@ -190,4 +190,4 @@ INSTANTIATE_TEST_SUITE_P(Users, MadeUnderTheUmask,
                          ::testing::Values(UmaskCase{"TheTestsUser", false}, UmaskCase{"AnOrdinaryUser", true}),
                          [](const ::testing::TestParamInfo<UmaskCase> &info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace
