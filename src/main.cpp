@@ -48,6 +48,7 @@ int runDialogue()
 
 int run(int argc, char **argv)
 {
+    os::ignoreBrokenPipe();
     os::prepareConsole();
     if (answeredRequest(argc, argv))
         return std::cout.flush() ? exitComplete : exitFailed;  // an answer nobody could read is a failure
