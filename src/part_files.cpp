@@ -107,7 +107,7 @@ struct Leftover {
 // What the one look through a folder found: its part files by stem.
 using Leftovers = std::unordered_map<std::string, std::vector<Leftover>>;
 
-Leftovers lookThrough(const std::string &folder)
+Leftovers lookThrough(int folder)
 {
     Leftovers found;
     for (std::string &name : os::namesEndingWith(folder, std::string(partEnding))) {
@@ -123,14 +123,14 @@ Leftovers lookThrough(const std::string &folder)
 
 bool isPartFileName(std::string_view name) { return !partFileStem(name).empty(); }
 
-void removeAbandonedPartFiles(const std::string &folder, const std::string &outputName)
+void removeAbandonedPartFiles(const std::string &key, int folder, const std::string &outputName)
 {
     // One look per folder, however many outputs go there: a run of
     // thousands of frames into a full folder stays linear.
     static std::unordered_map<std::string, Leftovers> looked;
-    auto seen = looked.find(folder);
+    auto seen = looked.find(key);
     if (seen == looked.end())
-        seen = looked.emplace(folder, lookThrough(folder)).first;
+        seen = looked.emplace(key, lookThrough(folder)).first;
     const auto mine = seen->second.find(stemOf(outputName));
     if (mine == seen->second.end())
         return;

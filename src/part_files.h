@@ -19,12 +19,13 @@ std::string partFileName(const std::string &outputName, int attempt);
 // True for a name of the shape partFileName gives, whatever the process.
 bool isPartFileName(std::string_view name);
 
-// Removes the part files of the output outputName in folder ("" for the
-// current one, else ending in a separator) that no living writer holds:
+// Removes the part files of the output outputName in folder (os.h's
+// number; `key` tells that folder from every other of the run) that no
+// living writer holds:
 // those a killed run left behind. Only regular files named as partFileName
 // names that output's part files, of any process, are touched. The folder is
 // read once per run, at the first output written there; what that look
 // found for each output waits for that output's own write. A leftover the
 // system will not let the tool remove stays where it is: the write goes on
 // under a name of its own all the same.
-void removeAbandonedPartFiles(const std::string &folder, const std::string &outputName);
+void removeAbandonedPartFiles(const std::string &key, int folder, const std::string &outputName);

@@ -711,11 +711,13 @@ TEST_P(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
     EXPECT_EQ(listDir(dir / "temp/sub"), (std::vector<std::string>{endedRunPart("c.bmp", 0), "x.bmp"}));
 }
 
-TEST_P(Leftovers, ThroughALinkedFolderOnlyThatOutputsOwnGo)
+TEST_P(Leftovers, ThroughALinkToAFolderOutsideTempNoneGo)
 {
     // A link of a leftover's shape is not a leftover, and what it points to
     // is never touched: a file elsewhere, the run's own source, a file
-    // beside temp. Wine shows such a link as the file it points to.
+    // beside temp. A folder link that leads out of temp is not written
+    // through, and the part-shaped files where it leads stay. Wine shows
+    // such a link as the file or folder it points to.
     const struct {
         const char *name;
         std::string link;    // in temp
@@ -730,22 +732,24 @@ TEST_P(Leftovers, ThroughALinkedFolderOnlyThatOutputsOwnGo)
         TempDir dir;
         writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
         writeFile(dir / "src/linked/walk.bmp", solid({10, 20, 30}));
-        writeFile(dir / ("elsewhere/" + endedRunPart("walk.bmp", 0)), solid({1, 1, 1}));
-        writeFile(dir / ("elsewhere/" + endedRunPart("notes.txt", 0)), Bytes{'k'});
-        writeFile(dir / "elsewhere/.x.123-0.part", Bytes{'k'});
-        writeFile(dir / "elsewhere/precious.txt", Bytes{'k'});
+        const std::vector<std::string> elsewhere = {endedRunPart("walk.bmp", 0), endedRunPart("notes.txt", 0),
+                                                    ".x.123-0.part", "precious.txt"};
+        for (const std::string &name : elsewhere)
+            writeFile(dir / ("elsewhere/" + name), Bytes{'k'});
         writeFile(dir / "kept.bmp", Bytes{'k'});
         makeFolder(dir / "temp");
         ASSERT_EQ(symlink("../elsewhere", (dir / "temp/linked").c_str()), 0);
         ASSERT_EQ(symlink(row.target.c_str(), (dir / ("temp/" + row.link)).c_str()), 0);
-        const RunResult r = runTool(dir.path(), {"src/", "linked/walk", "walk"}, "", asRunner());
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(listDir(dir / "elsewhere"),
-                  (std::vector<std::string>{endedRunPart("notes.txt", 0), ".x.123-0.part", "precious.txt",
-                                            "walk.bmp"}));
+        const RunResult r = runTool(dir.path(), {"src/", "walk", "linked/walk"}, "", asRunner());
+        EXPECT_EQ(r.out, nl(notWritten("temp/linked/walk.bmp")));
+        EXPECT_EQ(r.status, 255);
+        std::vector<std::string> sorted = elsewhere;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(listDir(dir / "elsewhere"), sorted);
+        for (const std::string &name : elsewhere)
+            EXPECT_EQ(readFile(dir / ("elsewhere/" + name)), Bytes{'k'}) << name;
         EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + row.link)));
-        EXPECT_EQ(readFile(dir / "elsewhere/precious.txt"), Bytes{'k'});
+        EXPECT_TRUE(isSymbolicLink(dir / "temp/linked"));
         EXPECT_EQ(readFile(dir / "kept.bmp"), Bytes{'k'});
         EXPECT_EQ(readFile(dir / "src/walk.bmp"), solid({10, 20, 30}));
         EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
