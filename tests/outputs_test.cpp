@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -785,43 +786,140 @@ TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
     EXPECT_EQ(readFile(held), inProgress);
 }
 
+// Runs the tool in dir with `options` until it waits at the named pipe
+// `gate` there (a stand-in's), runs meanwhile(), then lets it go on; the
+// stopped run's result.
+RunResult whileStoppedAt(const TempDir &dir, const std::string &gate, const std::vector<std::string> &args,
+                         const RunOptions &options, const std::function<void()> &meanwhile)
+{
+    const std::string pipe = dir / gate;
+    if (mkfifo(pipe.c_str(), 0600) != 0)
+        throw std::runtime_error("cannot make " + pipe);
+    std::promise<void> gateOpened;
+    std::future<void> opened = gateOpened.get_future();
+    RunResult stopped;
+    std::thread writer([&] {
+        stopped = runTool(dir.path(), args, "", options);
+        // A run that ends without reaching the gate must not leave the
+        // test waiting there.
+        const int late = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        opened.wait();
+        close(late);
+    });
+    // This open returns once the run waits at the gate.
+    const int held = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    gateOpened.set_value();
+    meanwhile();
+    close(held);
+    writer.join();
+    unlink(pipe.c_str());
+    return stopped;
+}
+
+std::string preloads(std::initializer_list<std::string> libraries)
+{
+    std::string list;
+    for (const std::string &library : libraries)
+        list += (list.empty() ? "" : ":") + library;
+    return list;
+}
+
+// Where the file system has unnamed files, and where it has none (vfat,
+// CIFS, many FUSE mounts: a stand-in refuses O_TMPFILE), and the part file
+// is created under its name and locked only then.
+class ConcurrentWriters : public ::testing::TestWithParam<bool> {
+protected:
+    std::string unnamedFiles() const { return GetParam() ? SPRITECONV_UNNAMED_FILES_REFUSED : ""; }
+};
+
 // The tool's own writer holds its part file: a second run writing the same
 // output while the first waits at its rename leaves that part file alone,
 // and the first run's output replaces the second's.
-TEST(Outputs, ARunWritingTheSameOutputLeavesAWritersPartFileAlone)
+TEST_P(ConcurrentWriters, ARunWritingTheSameOutputLeavesAWritersPartFileAlone)
 {
     SKIP_ON_WINDOWS("the writer is stopped at its rename by a Linux shared library");
     TempDir dir;
     writeFile(dir / "first/walk.bmp", solid({10, 20, 30}));
     writeFile(dir / "second/walk.bmp", solid({40, 50, 60}));
     writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
-    const std::string gate = dir / "rename.gate";
-    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
     RunOptions stopped;
-    stopped.preload = SPRITECONV_RENAME_WAITS;
-    std::promise<void> gateOpened;
-    std::future<void> opened = gateOpened.get_future();
-    RunResult first;
-    std::thread writer([&] {
-        first = runTool(dir.path(), {"first/", "walk"}, "", stopped);
-        // A run that ends without reaching its rename must not leave the
-        // test waiting at the gate.
-        const int late = open(gate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        opened.wait();
-        close(late);
+    stopped.preload = GetParam() ? preloads({SPRITECONV_RENAME_WAITS, unnamedFiles()}) : SPRITECONV_RENAME_WAITS;
+    RunOptions plain;
+    plain.preload = unnamedFiles();
+    RunResult second;
+    const RunResult first = whileStoppedAt(dir, "rename.gate", {"first/", "walk"}, stopped, [&] {
+        EXPECT_EQ(listDir(dir / "temp").size(), 2u) << "the first run's part file";
+        second = runTool(dir.path(), {"second/", "walk"}, "", plain);
     });
-    // This open returns once the first run waits at its rename.
-    const int held = open(gate.c_str(), O_WRONLY | O_CLOEXEC);
-    gateOpened.set_value();
-    const RunResult second = runTool(dir.path(), {"second/", "walk"}, "");
-    close(held);
-    writer.join();
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(first.out, "");
     EXPECT_EQ(first.status, 0);
     EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ConcurrentWriters, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "WithoutUnnamedFiles" : "WithUnnamedFiles");
+                         });
+
+// --- a file system that reports write errors late -------------------------
+// Some (FUSE, network file systems) report a write error only at a flush or
+// at the close (a stand-in plays one). The error must show before the
+// output has its name: once it has, another run may have put its own whole
+// output there, which is never removed.
+
+TEST(Outputs, AFlushThatFailsIsAFailedWriteBeforeAnythingIsPublished)
+{
+    SKIP_ON_WINDOWS("the late errors come from a Linux shared library");
+    for (const bool outputExists : {false, true}) {
+        SCOPED_TRACE(outputExists ? "replacing an output" : "a new output");
+        TempDir dir;
+        writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+        writeFile(dir / "flush.fails", Bytes{});
+        makeFolder(dir / "temp");
+        if (outputExists)
+            writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+        RunOptions late;
+        late.preload = SPRITECONV_LATE_WRITE_ERRORS;
+        const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", late);
+        EXPECT_EQ(r.out, notWritten("temp/walk.bmp"));
+        EXPECT_EQ(r.status, 255);
+        if (outputExists) {
+            EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+            EXPECT_EQ(readFile(dir / "temp/walk.bmp"), solid({1, 1, 1}));
+        } else {
+            EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(Outputs, ACloseThatFailsAfterPublishingLeavesAnotherRunsOutput)
+{
+    SKIP_ON_WINDOWS("the late errors come from a Linux shared library");
+    TempDir dir;
+    writeFile(dir / "first/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "second/walk.bmp", solid({40, 50, 60}));
+    writeFile(dir / "close.fails", Bytes{});
+    makeFolder(dir / "temp");
+    RunOptions late;
+    late.preload = SPRITECONV_LATE_WRITE_ERRORS;
+    RunResult second;
+    // The first run's new output has its name, and its close waits; the
+    // second replaces it meanwhile; then the first's close fails.
+    const RunResult first = whileStoppedAt(dir, "close.gate", {"first/", "walk"}, late, [&] {
+        EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+        second = runTool(dir.path(), {"second/", "walk"}, "");
+    });
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.status, 0);
+    // The first run's output was whole and flushed when it was named: it
+    // counts as written.
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {40, 50, 60}));
 }
 
 // --- a file size limit ----------------------------------------------------
