@@ -254,7 +254,11 @@ TEST_P(FolderSwappedForALink, NeverLeadsAnOutputOutOfTemp)
             ++written;
         else
             EXPECT_EQ(r.status, 255) << r.out;
-        ASSERT_EQ(listDir(dir / "elsewhere"), std::vector<std::string>{}) << "round " << round;
+        const std::vector<std::string> outside = listDir(dir / "elsewhere");
+        if (!outside.empty()) {
+            ADD_FAILURE() << "round " << round << " wrote outside temp: " << ::testing::PrintToString(outside);
+            break;
+        }
     }
     running = false;
     swapper.join();
