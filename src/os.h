@@ -72,6 +72,8 @@ int openBelow(int top, const std::string &below);
 // Makes the folder `name` in folder; an existing one or a failure is not
 // reported here (opening it is).
 void makeFolderIn(int folder, const std::string &name);
+// Removes the folder `name` of folder when it is empty; nothing otherwise.
+void removeEmptyFolder(int folder, const std::string &name);
 void closeFolder(int folder);
 
 // Creates `name` in folder, which must not exist yet, for writing; -1 with
@@ -91,8 +93,9 @@ bool flushFile(int fd);
 // Gives fd's file the permissions of the regular file `name` in folder, if
 // any, so that a replaced file keeps what its owner gave it.
 void keepPermissions(int fd, int folder, const std::string &name);
-// Renames from over to, both in folder; false when to is not replaced.
-bool renameOver(int folder, const std::string &from, const std::string &to);
+// Renames from in fromFolder over to in toFolder; false when to is not
+// replaced.
+bool renameOver(int fromFolder, const std::string &from, int toFolder, const std::string &to);
 // Removes the file `name` of folder; false when it is still there.
 bool removeFile(int folder, const std::string &name);
 

@@ -120,6 +120,8 @@ int openBelow(int top, const std::string &below)
 
 void makeFolderIn(int folder, const std::string &name) { mkdirat(folder, name.c_str(), 0777); }
 
+void removeEmptyFolder(int folder, const std::string &name) { unlinkat(folder, name.c_str(), AT_REMOVEDIR); }
+
 void closeFolder(int folder)
 {
     if (folder >= 0)
@@ -222,9 +224,9 @@ void keepPermissions(int fd, int folder, const std::string &name)
         fchmod(fd, previous.st_mode & 07777);
 }
 
-bool renameOver(int folder, const std::string &from, const std::string &to)
+bool renameOver(int fromFolder, const std::string &from, int toFolder, const std::string &to)
 {
-    return renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+    return renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
 }
 
 bool removeFile(int folder, const std::string &name) { return unlinkat(folder, name.c_str(), 0) == 0; }

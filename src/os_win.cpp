@@ -373,6 +373,12 @@ void makeFolderIn(int folder, const std::string &name)
         CreateDirectoryW(wideName(pathIn(folder, name)).c_str(), nullptr);
 }
 
+void removeEmptyFolder(int folder, const std::string &name)
+{
+    if (folderAt(folder))
+        RemoveDirectoryW(wideName(pathIn(folder, name)).c_str());
+}
+
 void closeFolder(int folder)
 {
     std::vector<Folder> &table = folderTable();
@@ -432,17 +438,17 @@ bool flushFile(int fd)
 
 void keepPermissions(int, int, const std::string &) {}
 
-bool renameOver(int folder, const std::string &from, const std::string &to)
+bool renameOver(int fromFolder, const std::string &from, int toFolder, const std::string &to)
 {
     // Windows refuses to overwrite a read-only file in place, and so does
     // the tool, whichever way the file system would treat the rename. No
     // file replaces a folder: neither is worth waiting for.
-    const std::wstring target = wideName(pathIn(folder, to));
+    const std::wstring target = wideName(pathIn(toFolder, to));
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
-    const std::wstring source = wideName(pathIn(folder, from));
+    const std::wstring source = wideName(pathIn(fromFolder, from));
     return whileHeldElsewhere(
         [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }, true);
 }

@@ -16,6 +16,7 @@ struct Output {
     std::string temporary;  // the part file's name there; empty while the file has no name
     std::string folderKey;  // temp and the folders below it, as foldersFound knows them
     int folder = -1;        // where it goes; the run's own, not the output's to close
+    int parts = -1;         // where its part file is: its parts folder, or folder itself
     bool ownsFolder = false;
     int fd = -1;
     bool failed = false;  // some write failed; finishOutput will not publish it
@@ -179,17 +180,35 @@ bool findFolder(Output &output, const OutputPath &where)
     return true;
 }
 
-// Gives the output a hidden name beside its path, so that the final rename
-// never crosses file systems: tries part names in turn while place(name)
-// fails because the name is taken (errno EEXIST), and stops at any other
-// failure.
+// The folder that the output's part file goes in: its parts folder, or
+// where that cannot be had (another user's, a link), its own folder.
+int partsFor(Output &output)
+{
+    const int parts = partsFolderOf(output.folderKey, output.folder, true);
+    return parts >= 0 ? parts : output.folder;
+}
+
+// Gives the output a hidden name in its parts folder, so that the final
+// rename never crosses file systems: tries part names in turn while
+// place(name) fails because the name is taken (errno EEXIST), and stops at
+// any other failure.
 template <typename Place>
 bool takePartName(Output &output, Place place)
 {
+    output.parts = partsFor(output);
+    int foundAgain = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         output.temporary = partFileName(output.name, attempt);
         if (place(output.temporary))
             return true;
+        // Another run that has ended took the parts folder away, empty,
+        // since this one found it.
+        if (errno == ENOENT && output.parts != output.folder && foundAgain++ < 3) {
+            partsFolderLost(output.folderKey);
+            output.parts = partsFor(output);
+            --attempt;
+            continue;
+        }
         if (errno != EEXIST)
             break;
     }
@@ -201,11 +220,11 @@ bool takePartName(Output &output, Place place)
 bool createNamed(Output &output)
 {
     return takePartName(output, [&](const std::string &temporary) {
-        output.fd = os::createNew(output.folder, temporary);
+        output.fd = os::createNew(output.parts, temporary);
         if (output.fd < 0)
             return false;
         os::lockFile(output.fd);
-        if (os::stillNamedBy(output.folder, temporary, output.fd))
+        if (os::stillNamedBy(output.parts, temporary, output.fd))
             return true;
         // Another run cleaning up took the name between its creation and
         // the lock: it took nothing of ours, so start again under a new name.
@@ -239,7 +258,7 @@ bool publish(Output &output)
             // run ever takes it for an abandoned part file.
             os::lockFile(output.fd);
             ok = failedHere(takePartName(output, [&](const std::string &temporary) {
-                return os::linkUnnamed(output.fd, output.folder, temporary);
+                return os::linkUnnamed(output.fd, output.parts, temporary);
             }));
         }
     }
@@ -254,17 +273,19 @@ bool publish(Output &output)
     if (published)
         return true;
     ok = failedHere(closed) && ok;
-    ok = ok && failedHere(os::renameOver(output.folder, output.temporary, output.name));
+    ok = ok && failedHere(os::renameOver(output.parts, output.temporary, output.folder, output.name));
     if (!ok && !output.temporary.empty())
-        os::removeFile(output.folder, output.temporary);
+        os::removeFile(output.parts, output.temporary);
     os::releaseLock(lock);
     return ok;
 }
 
 void endOutput(Output *output)
 {
-    if (output->ownsFolder)
+    if (output->ownsFolder) {
+        leavePartsFolder(output->folderKey);
         os::closeFolder(output->folder);
+    }
     delete output;
 }
 

@@ -248,7 +248,10 @@ TEST_P(FolderSwappedForALink, NeverLeadsAnOutputOutOfTemp)
     });
     int written = 0;
     for (int round = 0; round < 200; ++round) {
-        fs::remove(frames);  // the link, so that the next run makes the folder again
+        // The link (or the folder, where the swap came too late), so that
+        // the next run makes the folder again.
+        std::error_code ec;
+        fs::remove_all(frames, ec);
         const RunResult r = runTool(dir.path(), args, "", on(GetParam()));
         if (r.status == 0)
             ++written;

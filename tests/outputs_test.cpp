@@ -586,6 +586,9 @@ protected:
 // number may be one of Wine's there (Windows also ignores its low two bits),
 // so the name carries a number that no process has: above Linux's largest,
 // and far above those Wine hands out.
+// Part files are in a folder of their own beside their outputs.
+const std::string parts = std::string(partsFolderName) + "/";
+
 std::string endedRunPart(const std::string &output, int attempt)
 {
     std::string name = partFileName(output, attempt);
@@ -611,9 +614,9 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
         TempDir dir;
         writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
         for (const std::string &name : leftovers)
-            writeFile(dir / ("temp/" + name), solid({1, 1, 1}));
+            writeFile(dir / ("temp/" + parts + name), solid({1, 1, 1}));
         // One that was to replace a write-only output and took its permissions.
-        const std::string writeOnly = dir / ("temp/" + leftovers[1]);
+        const std::string writeOnly = dir / ("temp/" + parts + leftovers[1]);
         chmod(writeOnly.c_str(), 0200);
         // Wine reaches a file only through the Unix permissions of the user who
         // runs it: a file that user cannot read is one the Windows build cannot
@@ -621,11 +624,11 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
         // folder's permissions count, so it goes for any user.
         const bool staysThere = windowsBuild() && access(writeOnly.c_str(), R_OK) != 0;
         for (const std::string &name : others)
-            writeFile(dir / ("temp/" + name), Bytes{'k', 'e', 'e', 'p'});
+            writeFile(dir / ("temp/" + parts + name), Bytes{'k', 'e', 'e', 'p'});
         // Neither a folder nor a named pipe of the shape is a file to remove.
-        makeFolder(dir / ("temp/" + partFileName("walk.bmp", 2)));
+        makeFolder(dir / ("temp/" + parts + partFileName("walk.bmp", 2)));
         const std::string pipe = endedRunPart("walk.bmp", 3);
-        ASSERT_EQ(mkfifo((dir / ("temp/" + pipe)).c_str(), 0644), 0);
+        ASSERT_EQ(mkfifo((dir / ("temp/" + parts + pipe)).c_str(), 0644), 0);
         if (outputExists)
             writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
 
@@ -634,18 +637,18 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+        EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "walk.bmp"}));
         std::vector<std::string> expected = others;
-        expected.push_back("walk.bmp");
         expected.push_back(partFileName("walk.bmp", 2));
         expected.push_back(pipe);
         if (staysThere)
             expected.push_back(leftovers[1]);
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(listDir(dir / "temp"), expected);
+        EXPECT_EQ(listDir(dir / ("temp/" + parts)), expected);
         for (const std::string &name : others)
-            EXPECT_EQ(readFile(dir / ("temp/" + name)), (Bytes{'k', 'e', 'e', 'p'}));
+            EXPECT_EQ(readFile(dir / ("temp/" + parts + name)), (Bytes{'k', 'e', 'e', 'p'}));
         struct stat info;
-        EXPECT_TRUE(lstat((dir / ("temp/" + pipe)).c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+        EXPECT_TRUE(lstat((dir / ("temp/" + parts + pipe)).c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
     }
 }
 
@@ -666,25 +669,28 @@ TEST_P(Leftovers, OfNamesWithDashesAndOfHashedLongNamesGo)
         ASSERT_EQ(partFileName(name + ".bmp", 0).find(name), std::string::npos) << "not a hashed part name";
     TempDir dir;
     std::vector<std::string> args = {"src/"};
+    std::vector<std::string> written = {partsFolderName};
     std::vector<std::string> expected;
     for (const std::string &name : outputs) {
         writeFile(dir / ("src/" + name + ".bmp"), solid({10, 20, 30}));
-        writeFile(dir / ("temp/" + endedRunPart(name + ".bmp", 0)), solid({1, 1, 1}));
-        writeFile(dir / ("temp/" + endedRunPart(name + ".bmp", 12)), solid({1, 1, 1}));
+        writeFile(dir / ("temp/" + parts + endedRunPart(name + ".bmp", 0)), solid({1, 1, 1}));
+        writeFile(dir / ("temp/" + parts + endedRunPart(name + ".bmp", 12)), solid({1, 1, 1}));
         args.push_back(name);
-        expected.push_back(name + ".bmp");
+        written.push_back(name + ".bmp");
     }
     for (const std::string &name : neighbours) {
-        writeFile(dir / ("temp/" + endedRunPart(name, 0)), Bytes{'k'});
+        writeFile(dir / ("temp/" + parts + endedRunPart(name, 0)), Bytes{'k'});
         expected.push_back(endedRunPart(name, 0));
     }
+    std::sort(written.begin(), written.end());
     std::sort(expected.begin(), expected.end());
 
     const RunResult r = runTool(dir.path(), args, "", asRunner());
 
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listDir(dir / "temp"), expected);
+    EXPECT_EQ(listDir(dir / "temp"), written);
+    EXPECT_EQ(listDir(dir / ("temp/" + parts)), expected);
     for (const std::string &name : outputs)
         EXPECT_TRUE(isSolid(dir / ("temp/" + name + ".bmp"), {10, 20, 30})) << name;
 }
@@ -698,18 +704,19 @@ TEST_P(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
         writeFile(dir / ("src/" + std::string(name) + ".bmp"), solid({10, 20, 30}));
     writeFile(dir / "temp/b.bmp", solid({1, 1, 1}));
     for (const char *name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
-        writeFile(dir / ("temp/" + endedRunPart(name, 3)), solid({1, 1, 1}));
+        writeFile(dir / ("temp/" + parts + endedRunPart(name, 3)), solid({1, 1, 1}));
     // A folder below is looked through on its own, for its own outputs.
     writeFile(dir / "src/sub/x.bmp", solid({10, 20, 30}));
     writeFile(dir / "temp/sub/x.bmp", solid({1, 1, 1}));
-    writeFile(dir / ("temp/sub/" + endedRunPart("c.bmp", 0)), solid({1, 1, 1}));
-    writeFile(dir / ("temp/sub/" + endedRunPart("x.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("temp/sub/" + parts + endedRunPart("c.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("temp/sub/" + parts + endedRunPart("x.bmp", 0)), solid({1, 1, 1}));
     const RunResult r = runTool(dir.path(), {"src/", "c", "a", "sub/x", "b"}, "", asRunner());
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listDir(dir / "temp"),
-              (std::vector<std::string>{endedRunPart("d.bmp", 3), "a.bmp", "b.bmp", "c.bmp", "sub"}));
-    EXPECT_EQ(listDir(dir / "temp/sub"), (std::vector<std::string>{endedRunPart("c.bmp", 0), "x.bmp"}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "a.bmp", "b.bmp", "c.bmp", "sub"}));
+    EXPECT_EQ(listDir(dir / ("temp/" + parts)), std::vector<std::string>{endedRunPart("d.bmp", 3)});
+    EXPECT_EQ(listDir(dir / "temp/sub"), (std::vector<std::string>{partsFolderName, "x.bmp"}));
+    EXPECT_EQ(listDir(dir / ("temp/sub/" + parts)), std::vector<std::string>{endedRunPart("c.bmp", 0)});
 }
 
 TEST_P(Leftovers, ThroughALinkToAFolderOutsideTempNoneGo)
@@ -721,12 +728,12 @@ TEST_P(Leftovers, ThroughALinkToAFolderOutsideTempNoneGo)
     // such a link as the file or folder it points to.
     const struct {
         const char *name;
-        std::string link;    // in temp
-        std::string target;  // as the link reads, from temp
+        std::string link;    // in temp's parts folder
+        std::string target;  // as the link reads, from there
     } links[] = {
-        {"to a file elsewhere", endedRunPart("walk.bmp", 1), "../elsewhere/precious.txt"},
-        {"to the run's own source", endedRunPart("walk.bmp", 2), "../src/walk.bmp"},
-        {"to a file beside temp", endedRunPart("walk.bmp", 3), "../kept.bmp"},
+        {"to a file elsewhere", endedRunPart("walk.bmp", 1), "../../elsewhere/precious.txt"},
+        {"to the run's own source", endedRunPart("walk.bmp", 2), "../../src/walk.bmp"},
+        {"to a file beside temp", endedRunPart("walk.bmp", 3), "../../kept.bmp"},
     };
     for (const auto &row : links) {
         SCOPED_TRACE(row.name);
@@ -738,9 +745,9 @@ TEST_P(Leftovers, ThroughALinkToAFolderOutsideTempNoneGo)
         for (const std::string &name : elsewhere)
             writeFile(dir / ("elsewhere/" + name), Bytes{'k'});
         writeFile(dir / "kept.bmp", Bytes{'k'});
-        makeFolder(dir / "temp");
+        makeFolder(dir / ("temp/" + parts));
         ASSERT_EQ(symlink("../elsewhere", (dir / "temp/linked").c_str()), 0);
-        ASSERT_EQ(symlink(row.target.c_str(), (dir / ("temp/" + row.link)).c_str()), 0);
+        ASSERT_EQ(symlink(row.target.c_str(), (dir / ("temp/" + parts + row.link)).c_str()), 0);
         const RunResult r = runTool(dir.path(), {"src/", "walk", "linked/walk"}, "", asRunner());
         EXPECT_EQ(r.out, nl(notWritten("temp/linked/walk.bmp")));
         EXPECT_EQ(r.status, 255);
@@ -749,12 +756,30 @@ TEST_P(Leftovers, ThroughALinkToAFolderOutsideTempNoneGo)
         EXPECT_EQ(listDir(dir / "elsewhere"), sorted);
         for (const std::string &name : elsewhere)
             EXPECT_EQ(readFile(dir / ("elsewhere/" + name)), Bytes{'k'}) << name;
-        EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + row.link)));
+        EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + parts + row.link)));
         EXPECT_TRUE(isSymbolicLink(dir / "temp/linked"));
         EXPECT_EQ(readFile(dir / "kept.bmp"), Bytes{'k'});
         EXPECT_EQ(readFile(dir / "src/walk.bmp"), solid({10, 20, 30}));
         EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
     }
+}
+
+TEST_P(Leftovers, APartsFolderThatLeadsOutOfTempIsNeitherReadNorWritten)
+{
+    // A parts folder that is a link out of temp: nothing where it leads is
+    // removed, and the replacement's part file is written beside its output.
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / ("elsewhere/" + endedRunPart("walk.bmp", 0)), Bytes{'k'});
+    writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    ASSERT_EQ(symlink("../elsewhere", (dir / ("temp/" + std::string(partsFolderName))).c_str()), 0);
+    const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", asRunner());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "walk.bmp"}));
+    EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + std::string(partsFolderName))));
+    EXPECT_EQ(listDir(dir / "elsewhere"), std::vector<std::string>{endedRunPart("walk.bmp", 0)});
 }
 
 INSTANTIATE_TEST_SUITE_P(As, Leftovers, ::testing::Values(Runner::suiteUser, Runner::ordinaryUser),
@@ -770,7 +795,7 @@ TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
     TempDir dir;
     writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
     writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
-    const std::string held = dir / "temp/.walk.bmp.77-0.part";
+    const std::string held = dir / ("temp/" + parts + ".walk.bmp.77-0.part");
     const Bytes inProgress = solid({2, 2, 2});
     writeFile(held, inProgress);
     // Held the way a writer holds its part file while it lives.
@@ -782,7 +807,8 @@ TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
-    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{".walk.bmp.77-0.part", "walk.bmp"}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "walk.bmp"}));
+    EXPECT_EQ(listDir(dir / ("temp/" + parts)), std::vector<std::string>{".walk.bmp.77-0.part"});
     EXPECT_EQ(readFile(held), inProgress);
 }
 
