@@ -72,6 +72,9 @@ int openBelow(int top, const std::string &below);
 // Makes the folder `name` in folder; an existing one or a failure is not
 // reported here (opening it is).
 void makeFolderIn(int folder, const std::string &name);
+// True when this process may make files in the folder `name` of folder, as
+// far as permissions tell.
+bool mayCreateIn(int folder, const std::string &name);
 // Removes the folder `name` of folder when it is empty; nothing otherwise.
 void removeEmptyFolder(int folder, const std::string &name);
 void closeFolder(int folder);

@@ -120,6 +120,11 @@ int openBelow(int top, const std::string &below)
 
 void makeFolderIn(int folder, const std::string &name) { mkdirat(folder, name.c_str(), 0777); }
 
+bool mayCreateIn(int folder, const std::string &name)
+{
+    return faccessat(folder, name.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 void removeEmptyFolder(int folder, const std::string &name) { unlinkat(folder, name.c_str(), AT_REMOVEDIR); }
 
 void closeFolder(int folder)

@@ -373,6 +373,9 @@ void makeFolderIn(int folder, const std::string &name)
         CreateDirectoryW(wideName(pathIn(folder, name)).c_str(), nullptr);
 }
 
+// Windows' access lists say it only when a file is made there.
+bool mayCreateIn(int, const std::string &) { return true; }
+
 void removeEmptyFolder(int folder, const std::string &name)
 {
     if (folderAt(folder))

@@ -209,6 +209,13 @@ bool takePartName(Output &output, Place place)
             --attempt;
             continue;
         }
+        // A parts folder this run may not write in (another user's): the
+        // output's own folder will do.
+        if ((errno == EACCES || errno == EPERM) && output.parts != output.folder) {
+            output.parts = output.folder;
+            --attempt;
+            continue;
+        }
         if (errno != EEXIST)
             break;
     }

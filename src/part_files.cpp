@@ -102,23 +102,22 @@ std::string_view partFileStem(std::string_view name, unsigned long long *writer 
 }
 
 struct Leftover {
+    int folder;  // where it is
     std::string name;
     unsigned long long writer;  // the process number in its name
 };
 
-// What the one look through a parts folder found: its part files by stem.
+// What the looks through a parts folder found: its part files by stem.
 using Leftovers = std::unordered_map<std::string, std::vector<Leftover>>;
 
-Leftovers lookThrough(int parts)
+void lookThrough(int folder, Leftovers &found)
 {
-    Leftovers found;
-    for (std::string &name : os::namesEndingWith(parts, std::string(partEnding))) {
+    for (std::string &name : os::namesEndingWith(folder, std::string(partEnding))) {
         unsigned long long writer = 0;
         const std::string stem(partFileStem(name, &writer));
         if (!stem.empty())
-            found[stem].push_back(Leftover{std::move(name), writer});
+            found[stem].push_back(Leftover{folder, std::move(name), writer});
     }
-    return found;
 }
 
 // A folder of outputs as the run knows its parts folder.
@@ -201,13 +200,19 @@ void removeAbandonedPartFiles(const std::string &key, int folder, const std::str
         parts.looked = true;
         if (parts.fd < 0)
             parts.fd = os::openBelow(folder, partsFolderName);
+        const bool none = parts.fd < 0 && errno == ENOENT;
         if (parts.fd >= 0)
-            parts.leftovers = lookThrough(parts.fd);
+            lookThrough(parts.fd, parts.leftovers);
+        // A writer that cannot use the parts folder (another user's, a
+        // link) writes its part file beside its output: while the folder
+        // refuses this run, that is where this run's own leftovers are.
+        if (!none && (parts.fd < 0 || !os::mayCreateIn(folder, partsFolderName)))
+            lookThrough(folder, parts.leftovers);
     }
     const auto mine = parts.leftovers.find(stemOf(outputName));
     if (mine == parts.leftovers.end())
         return;
     for (const Leftover &leftover : mine->second)
-        os::removeUnlessHeld(parts.fd, leftover.name, leftover.writer);
+        os::removeUnlessHeld(leftover.folder, leftover.name, leftover.writer);
     parts.leftovers.erase(mine);
 }

@@ -782,6 +782,30 @@ TEST_P(Leftovers, APartsFolderThatLeadsOutOfTempIsNeitherReadNorWritten)
     EXPECT_EQ(listDir(dir / "elsewhere"), std::vector<std::string>{endedRunPart("walk.bmp", 0)});
 }
 
+TEST_P(Leftovers, BesideTheOutputWhereThePartsFolderRefusesTheRunGo)
+{
+    // A parts folder that the user may not write in (another user's, left by
+    // a killed run): that user's writes put their part files beside their
+    // outputs instead, and that user's runs look there for leftovers too.
+    SKIP_ON_WINDOWS("Windows' access lists are not Unix permissions");
+    if (GetParam() != Runner::ordinaryUser && geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root (the row as an ordinary user is this one)";
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    writeFile(dir / ("temp/" + endedRunPart("walk.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("temp/" + parts + endedRunPart("walk.bmp", 1)), solid({1, 1, 1}));
+    const std::string refusing = dir / ("temp/" + std::string(partsFolderName));
+    chmod(refusing.c_str(), 0555);
+    const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", asRunner());
+    chmod(refusing.c_str(), 0755);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "walk.bmp"}));
+    EXPECT_EQ(listDir(refusing), std::vector<std::string>{endedRunPart("walk.bmp", 1)});
+}
+
 INSTANTIATE_TEST_SUITE_P(As, Leftovers, ::testing::Values(Runner::suiteUser, Runner::ordinaryUser),
                          [](const ::testing::TestParamInfo<Runner> &info) {
                              return std::string(info.param == Runner::ordinaryUser ? "AnOrdinaryUser" : "TheSuitesUser");
