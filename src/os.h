@@ -77,30 +77,56 @@ bool nameTooLong(const std::string &component);
 // a writer on the other end (a named pipe is refused afterwards), and lets
 // other processes read, replace or remove the file meanwhile.
 int openForReading(const std::string &path);
-// Creates path, which must not exist yet, for writing; -1 with errno set
-// (EEXIST when the name is taken).
-int createNew(const std::string &path);
 long readSome(int fd, void *buf, std::size_t n);
 long writeSome(int fd, const void *buf, std::size_t n);
 int closeFile(int fd);
-
-// A file with no name in folder ("" for the current one), open for writing
-// and linked in later with linkUnnamed; -1 where the system has no such
-// files.
-int createUnnamed(const std::string &folder);
-// Gives fd's unnamed file the name path; false with errno set (EEXIST when
-// the name is taken).
-bool linkUnnamed(int fd, const std::string &path);
-// Gives fd's file the permissions of the regular file at path, if any, so
-// that a replaced file keeps what its owner gave it.
-void keepPermissions(int fd, const std::string &path);
-// Renames from over to; false when to is not replaced.
-bool renameOver(const std::string &from, const std::string &to);
-// Removes the file at path; false when it is still there.
-bool removeFile(const std::string &path);
 // Makes the folder at path; an existing one or a failure is not reported
 // here (a failed write into it is).
 void makeFolder(const std::string &path);
+
+// --- folders below temp, and the files an output is written in --------------
+// A folder is a number from openTop or openBelow, good until closeFolder.
+// Every name given with one is a name inside that folder, never a path.
+
+// The folder at path, a link followed (temp is the user's to place); -1
+// with errno set.
+int openTop(const std::string &path);
+// The folder `below` (names separated by "/", none empty or "..") inside
+// top, reached without leaving top: a link that leads out of it, or where
+// that cannot be told a link at all, fails with EXDEV. -1 with errno set.
+int openBelow(int top, const std::string &below);
+// Makes the folder `name` in folder; an existing one or a failure is not
+// reported here (opening it is).
+void makeFolderIn(int folder, const std::string &name);
+// True when this process may make files in the folder `name` of folder, as
+// far as permissions tell.
+bool mayCreateIn(int folder, const std::string &name);
+// Removes the folder `name` of folder when it is empty; nothing otherwise.
+void removeEmptyFolder(int folder, const std::string &name);
+void closeFolder(int folder);
+
+// Creates `name` in folder, which must not exist yet, for writing; -1 with
+// errno set (EEXIST when the name is taken).
+int createNew(int folder, const std::string &name);
+// A file with no name in folder, open for writing and linked in later with
+// linkUnnamed; -1 where the system has no such files.
+int createUnnamed(int folder);
+// Gives fd's unnamed file the name `name` in folder; false with errno set
+// (EEXIST when the name is taken).
+bool linkUnnamed(int fd, int folder, const std::string &name);
+// Makes the write errors that fd's file system would keep for the close show
+// now (a network or FUSE file system may report them only there); false
+// with errno set when there is one. Nothing where every error shows at the
+// write itself.
+bool flushFile(int fd);
+// Gives fd's file the permissions of the regular file `name` in folder, if
+// any, so that a replaced file keeps what its owner gave it.
+void keepPermissions(int fd, int folder, const std::string &name);
+// Renames from in fromFolder over to in toFolder; false when to is not
+// replaced.
+bool renameOver(int fromFolder, const std::string &from, int toFolder, const std::string &to);
+// Removes the file `name` of folder; false when it is still there.
+bool removeFile(int folder, const std::string &name);
 
 // --- files that a writer holds while it lives ---------------------------------
 
@@ -113,17 +139,17 @@ void lockFile(int fd);
 // releaseLock when the file is no longer held.
 int holdLock(int fd);
 void releaseLock(int held);
-// True when path still names fd's file: a removal that got in before
-// lockFile may have taken the name away.
-bool stillNamedBy(const std::string &path, int fd);
+// True when `name` in folder still names fd's file: a removal that got in
+// before lockFile may have taken the name away.
+bool stillNamedBy(int folder, const std::string &name, int fd);
 
-// The names in folder ("" for the current one) that end in `ending`, found
-// in one look; empty when it cannot be read.
-std::vector<std::string> namesEndingWith(const std::string &folder, const std::string &ending);
+// The names in folder that end in `ending`, found in one look; empty when it
+// cannot be read.
+std::vector<std::string> namesEndingWith(int folder, const std::string &ending);
 // Removes the entry `name` of folder when it is a regular file that no
 // living writer holds; never what a link there leads to. `writer` is the
 // process that wrote it: where no lock can be taken (Windows), the file is
 // spared while that process runs, unless it is this one.
-void removeUnlessHeld(const std::string &folder, const std::string &name, unsigned long long writer);
+void removeUnlessHeld(int folder, const std::string &name, unsigned long long writer);
 
 } // namespace os

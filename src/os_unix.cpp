@@ -1,8 +1,11 @@
-// The system seam on Linux and other Unix systems: POSIX file calls,
-// unnamed files where the system has them, flock for the files a writer
-// holds, the file size signal, and a pause of our own on a terminal. Names
-// are bytes; only ".." leaves a folder. A file system without locks makes
-// removal fail safe: a file whose lock cannot be taken is never removed.
+// The system seam on Linux: POSIX file calls made relative to folder
+// descriptors, so that a folder once found below temp is the one written
+// into whatever happens to its name; openat2 to find it without leaving
+// temp; unnamed files where the system has them, flock for the files a
+// writer holds, the file size signal, and a pause of our own on a
+// terminal. Names are bytes; only ".." leaves a folder. A file system
+// without locks makes removal fail safe: a file whose lock cannot be taken
+// is never removed.
 #include "os.h"
 
 #include <cerrno>
@@ -12,10 +15,15 @@
 #include <iostream>
 
 #include <dirent.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,57 +46,186 @@ int openForReading(const std::string &path)
     return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-int createNew(const std::string &path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
-
 long readSome(int fd, void *buf, std::size_t n) { return read(fd, buf, n); }
 long writeSome(int fd, const void *buf, std::size_t n) { return write(fd, buf, n); }
 int closeFile(int fd) { return close(fd); }
+
+void makeFolder(const std::string &path) { mkdir(path.c_str(), 0777); }
+
+int openTop(const std::string &path) { return open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+namespace {
+
+// One folder of a walk, never through a link: O_NOFOLLOW with O_PATH opens
+// a link as itself, which O_DIRECTORY then refuses.
+int openNamedFolder(int folder, const std::string &name)
+{
+    const int fd = openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 && (errno == ENOTDIR || errno == ELOOP) &&
+        fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        errno = EXDEV;
+    return fd;
+}
+
+// Where the kernel has no openat2 (before Linux 5.6): a folder at a time,
+// refusing every link, since where a link leads can no longer be checked
+// once it has been followed.
+int walkBelow(int top, const std::string &below)
+{
+    int folder = top;
+    std::string::size_type begin = 0;
+    for (;;) {
+        const std::string::size_type end = below.find('/', begin);
+        const int next = openNamedFolder(folder, below.substr(begin, end == std::string::npos ? end : end - begin));
+        const int saved = errno;
+        if (folder != top)
+            close(folder);
+        errno = saved;
+        if (next < 0 || end == std::string::npos)
+            return next;
+        folder = next;
+        begin = end + 1;
+    }
+}
+
+} // namespace
+
+int openBelow(int top, const std::string &below)
+{
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+    // The kernel resolves the whole name and follows a link only while it
+    // stays below top; magic links (/proc/self/fd/...) would lead anywhere.
+    static bool kernelResolves = true;
+    if (kernelResolves) {
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        for (int attempt = 0;; ++attempt) {
+            const long fd = syscall(SYS_openat2, top, below.c_str(), &how, sizeof how);
+            if (fd >= 0)
+                return static_cast<int>(fd);
+            // EAGAIN: a rename elsewhere raced the walk; it is safe to retry.
+            if (errno == EAGAIN && attempt < 16)
+                continue;
+            if (errno != ENOSYS)
+                return -1;
+            break;
+        }
+        kernelResolves = false;
+    }
+#endif
+    return walkBelow(top, below);
+}
+
+void makeFolderIn(int folder, const std::string &name) { mkdirat(folder, name.c_str(), 0777); }
+
+bool mayCreateIn(int folder, const std::string &name)
+{
+    return faccessat(folder, name.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void removeEmptyFolder(int folder, const std::string &name) { unlinkat(folder, name.c_str(), AT_REMOVEDIR); }
+
+void closeFolder(int folder)
+{
+    if (folder >= 0)
+        close(folder);
+}
+
+int createNew(int folder, const std::string &name)
+{
+    return openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
 
 #if defined(O_TMPFILE) && defined(AT_SYMLINK_FOLLOW) && defined(AT_EMPTY_PATH)
 // Where the system allows it, the file is written without any name and
 // linked in once complete: a new output then costs one directory entry,
 // and nothing is left behind whatever happens to the process.
-int createUnnamed(const std::string &folder)
+int createUnnamed(int folder)
 {
     static const bool procAvailable = access("/proc/self/fd", X_OK) == 0;
     if (!procAvailable)
         return -1;
-    return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
-bool linkUnnamed(int fd, const std::string &path)
+bool linkUnnamed(int fd, int folder, const std::string &name)
 {
     // Linking the descriptor itself spares a walk through /proc. Older
     // systems allow it only to privileged processes and say ENOENT, as they
     // do for a missing folder: the walk through /proc tells the two apart.
     static bool linksDescriptors = true;
     if (linksDescriptors) {
-        if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
             return true;
         if (errno != ENOENT)
             return false;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
         return false;
     linksDescriptors = false;
     return true;
 }
 #else
-int createUnnamed(const std::string &) { return -1; }
-bool linkUnnamed(int, const std::string &)
+int createUnnamed(int) { return -1; }
+bool linkUnnamed(int, int, const std::string &)
 {
     errno = ENOSYS;
     return false;
 }
 #endif
 
-void keepPermissions(int fd, const std::string &path)
+namespace {
+
+// File systems that report every write error at the write, whose close has
+// nothing left to say: local disks and memory. Any other (FUSE, NFS, SMB,
+// 9p, ...) may keep an error for the close or for a flush.
+bool reportsAtTheWrite(long type)
+{
+    switch (static_cast<unsigned long>(type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // F2FS
+    case 0x2FC12FC1:  // ZFS
+    case 0xCA451A4E:  // bcachefs
+    case 0x4D44:      // FAT
+    case 0x2011BAB0:  // exFAT
+    case 0x7366746E:  // NTFS (ntfs3)
+    case 0x52654973:  // ReiserFS
+    case 0x3153464A:  // JFS
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool flushFile(int fd)
+{
+    struct statfs system;
+    if (fstatfs(fd, &system) == 0 && reportsAtTheWrite(static_cast<long>(system.f_type)))
+        return true;
+    for (;;) {
+        if (fdatasync(fd) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        // A file system that cannot flush has nothing kept to report.
+        return errno == EINVAL || errno == EROFS;
+    }
+}
+
+void keepPermissions(int fd, int folder, const std::string &name)
 {
     // A replaced symbolic link is not followed: the new file has the
     // permissions of any new output, never those of whatever it pointed to.
     struct stat previous, now;
-    if (lstat(path.c_str(), &previous) != 0 || !S_ISREG(previous.st_mode) || fstat(fd, &now) != 0)
+    if (fstatat(folder, name.c_str(), &previous, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(previous.st_mode) || fstat(fd, &now) != 0)
         return;
     mode_t mode = previous.st_mode & 07777;
     // Setuid and setgid run a program as its owner and group: carried to a
@@ -103,11 +240,12 @@ void keepPermissions(int fd, const std::string &path)
     fchmod(fd, mode);
 }
 
-bool renameOver(const std::string &from, const std::string &to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool renameOver(int fromFolder, const std::string &from, int toFolder, const std::string &to)
+{
+    return renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+}
 
-bool removeFile(const std::string &path) { return unlink(path.c_str()) == 0; }
-
-void makeFolder(const std::string &path) { mkdir(path.c_str(), 0777); }
+bool removeFile(int folder, const std::string &name) { return unlinkat(folder, name.c_str(), 0) == 0; }
 
 void lockFile(int fd)
 {
@@ -123,19 +261,24 @@ void releaseLock(int held)
         close(held);
 }
 
-bool stillNamedBy(const std::string &path, int fd)
+bool stillNamedBy(int folder, const std::string &name, int fd)
 {
     struct stat named, held;
-    return lstat(path.c_str(), &named) == 0 && fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+    return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-std::vector<std::string> namesEndingWith(const std::string &folder, const std::string &ending)
+std::vector<std::string> namesEndingWith(int folder, const std::string &ending)
 {
     std::vector<std::string> names;
-    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+    // The folder number may be a path-only one, which cannot be read.
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
         return names;
+    }
     while (const dirent *entry = readdir(dir)) {
         const std::size_t length = std::strlen(entry->d_name);
         if (length >= ending.size() && ending.compare(0, ending.size(), entry->d_name + length - ending.size()) == 0)
@@ -147,22 +290,21 @@ std::vector<std::string> namesEndingWith(const std::string &folder, const std::s
 
 // The lock decides whether a writer holds the file: its process number is
 // not needed.
-void removeUnlessHeld(const std::string &folder, const std::string &name, unsigned long long)
+void removeUnlessHeld(int folder, const std::string &name, unsigned long long)
 {
-    const std::string path = folder + name;
     // Any access will do for the lock: the file may have been given the
     // permissions of a write-only output it was to replace.
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == EACCES)
-        fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd = openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat info;
     // Holding the lock, nobody can be writing it; the name is checked again
     // in case the file was renamed over its output meanwhile.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        stillNamedBy(path, fd))
-        unlink(path.c_str());
+        stillNamedBy(folder, name, fd))
+        unlinkat(folder, name.c_str(), 0);
     close(fd);
 }
 

@@ -112,27 +112,119 @@ std::wstring pathOnVolume(HANDLE handle)
     return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
 }
 
-// True when file is the entry `name` of folder itself, not a file that the
-// name leads to. Wine shows a Unix symbolic link as the file it points to,
-// with no reparse attribute, and removes or renames that file through any
-// handle or name of the link: there only the handle's own path, compared
-// with the folder's, tells them apart. On Windows the handle is
-// the link itself, which the reparse attribute has already refused.
-bool isTheEntryItself(HANDLE file, const std::string &folder, const std::string &name)
+// True when the names are the same as Windows compares them: without regard
+// to case.
+bool sameName(const std::wstring &a, const std::wstring &b)
 {
-    const HANDLE dir = CreateFileW(wideName(folder.empty() ? "." : folder).c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (dir == INVALID_HANDLE_VALUE)
-        return false;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// True when file is the entry `name` of the folder open as dir itself, not
+// a file that the name leads to. Wine shows a Unix symbolic link as the
+// file or folder it points to, with no reparse attribute, and removes,
+// renames or writes into that through any handle or name of the link: there
+// only the handle's own path, compared with the folder's, tells them apart.
+// On Windows the handle is the link itself, which the reparse attribute has
+// already refused. Where the system gives no path, whenUnknown is the answer.
+bool isTheEntryItself(HANDLE file, HANDLE dir, const std::string &name, bool whenUnknown)
+{
     std::wstring expected = pathOnVolume(dir);
-    CloseHandle(dir);
-    const std::wstring entry = wideName(name);
-    if (expected.empty() || entry.empty())
-        return false;
+    std::wstring entry = wideName(name);
+    // Windows drops a name's trailing dots and spaces before looking it up.
+    while (!entry.empty() && (entry.back() == L'.' || entry.back() == L' '))
+        entry.pop_back();
+    const std::wstring actual = pathOnVolume(file);
+    if (expected.empty() || entry.empty() || actual.empty())
+        return whenUnknown;
     if (expected.back() != L'\\')
         expected += L'\\';
-    return pathOnVolume(file) == expected + entry;
+    return sameName(actual, expected + entry);
+}
+
+// The folders of os.h's numbers: a folder is its path and the handles that
+// keep it and every folder between it and temp in place. They are opened
+// without sharing removal, so that while the run holds them none can be
+// renamed, removed or replaced by a reparse point, and the path keeps
+// naming the folder that was checked.
+struct Folder {
+    std::string path;  // as given, without a separator at its end
+    std::vector<HANDLE> held;
+};
+
+std::vector<Folder> &folderTable()
+{
+    static std::vector<Folder> table;
+    return table;
+}
+
+int keepFolder(Folder folder)
+{
+    std::vector<Folder> &table = folderTable();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].held.empty()) {
+            table[i] = std::move(folder);
+            return static_cast<int>(i);
+        }
+    table.push_back(std::move(folder));
+    return static_cast<int>(table.size() - 1);
+}
+
+const Folder *folderAt(int folder)
+{
+    const std::vector<Folder> &table = folderTable();
+    if (folder < 0 || static_cast<std::size_t>(folder) >= table.size() || table[folder].held.empty())
+        return nullptr;
+    return &table[folder];
+}
+
+std::string pathIn(int folder, const std::string &name)
+{
+    const Folder *found = folderAt(folder);
+    return (found ? found->path : std::string("?")) + "\\" + name;
+}
+
+int errnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    default:
+        return EIO;
+    }
+}
+
+// A folder held as Folder describes; INVALID_HANDLE_VALUE with errno set,
+// EXDEV for a reparse point (or, under Wine, a link) when asItself.
+HANDLE holdFolder(const std::string &path, HANDLE parent, const std::string &name)
+{
+    const bool asItself = parent != INVALID_HANDLE_VALUE;
+    const HANDLE dir = CreateFileW(wideName(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | (asItself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+    if (dir == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(GetLastError());
+        return dir;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    int refused = 0;
+    if (!GetFileInformationByHandle(dir, &info))
+        refused = EIO;
+    else if (asItself && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !isTheEntryItself(dir, parent, name, true)))
+        refused = EXDEV;
+    else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        refused = ENOTDIR;
+    if (refused == 0)
+        return dir;
+    CloseHandle(dir);
+    errno = refused;
+    return INVALID_HANDLE_VALUE;
 }
 
 } // namespace
@@ -206,11 +298,105 @@ int openForReading(const std::string &path)
     return fd;
 }
 
-int createNew(const std::string &path)
+long readSome(int fd, void *buf, std::size_t n) { return _read(fd, buf, static_cast<unsigned>(n)); }
+long writeSome(int fd, const void *buf, std::size_t n) { return _write(fd, buf, static_cast<unsigned>(n)); }
+int closeFile(int fd) { return _close(fd); }
+
+void makeFolder(const std::string &path) { CreateDirectoryW(wideName(path).c_str(), nullptr); }
+
+int openTop(const std::string &path)
+{
+    // Temp is followed wherever it leads: it is the user's own.
+    const HANDLE dir = holdFolder(path, INVALID_HANDLE_VALUE, "");
+    if (dir == INVALID_HANDLE_VALUE)
+        return -1;
+    std::string kept = path;
+    while (kept.size() > 1 && (kept.back() == '/' || kept.back() == '\\'))
+        kept.pop_back();
+    return keepFolder(Folder{kept, {dir}});
+}
+
+int openBelow(int top, const std::string &below)
+{
+    // Windows has no call that opens a name relative to a folder and stays
+    // inside it: each folder is opened as itself, a reparse point refused,
+    // and held, so that the path checked is the path written through.
+    const Folder *start = folderAt(top);
+    if (!start) {
+        errno = EBADF;
+        return -1;
+    }
+    Folder folder{start->path, {}};
+    HANDLE parent = start->held.back();
+    auto giveUp = [&](int error) {
+        for (HANDLE handle : folder.held)
+            CloseHandle(handle);
+        errno = error;
+        return -1;
+    };
+    for (HANDLE handle : start->held) {
+        HANDLE copy = INVALID_HANDLE_VALUE;
+        if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            return giveUp(EMFILE);
+        folder.held.push_back(copy);
+    }
+    std::string::size_type begin = 0;
+    for (;;) {
+        const std::string::size_type end = below.find('/', begin);
+        const std::string name = below.substr(begin, end == std::string::npos ? end : end - begin);
+        const std::string path = folder.path + "\\" + name;
+        const HANDLE dir = holdFolder(path, parent, name);
+        if (dir == INVALID_HANDLE_VALUE)
+            return giveUp(errno);
+        folder.held.push_back(dir);
+        folder.path = path;
+        parent = dir;
+        if (end == std::string::npos)
+            break;
+        begin = end + 1;
+    }
+    return keepFolder(std::move(folder));
+}
+
+void makeFolderIn(int folder, const std::string &name)
+{
+    // Windows drops every trailing dot and space of the last name it is
+    // given, but only one trailing dot of a folder between others. Where
+    // the two differ ("b ", "b .", "c.."), the folder made ("b", "c") would
+    // not be the one that the output is written through.
+    std::string::size_type end = name.size();
+    if (end > 0 && name[end - 1] == '.')
+        --end;
+    if (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' '))
+        return;
+    if (folderAt(folder))
+        CreateDirectoryW(wideName(pathIn(folder, name)).c_str(), nullptr);
+}
+
+// Windows' access lists say it only when a file is made there.
+bool mayCreateIn(int, const std::string &) { return true; }
+
+void removeEmptyFolder(int folder, const std::string &name)
+{
+    if (folderAt(folder))
+        RemoveDirectoryW(wideName(pathIn(folder, name)).c_str());
+}
+
+void closeFolder(int folder)
+{
+    std::vector<Folder> &table = folderTable();
+    if (!folderAt(folder))
+        return;
+    for (HANDLE handle : table[folder].held)
+        CloseHandle(handle);
+    table[folder] = Folder{};
+}
+
+int createNew(int folder, const std::string &fileName)
 {
     // Not shared for removal: while it is open, no other run's clean-up can
     // take it.
-    const std::wstring name = wideName(path);
+    const std::wstring name = wideName(pathIn(folder, fileName));
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -227,50 +413,50 @@ int createNew(const std::string &path)
     return fd;
 }
 
-long readSome(int fd, void *buf, std::size_t n) { return _read(fd, buf, static_cast<unsigned>(n)); }
-long writeSome(int fd, const void *buf, std::size_t n) { return _write(fd, buf, static_cast<unsigned>(n)); }
-int closeFile(int fd) { return _close(fd); }
+int createUnnamed(int) { return -1; }
 
-int createUnnamed(const std::string &) { return -1; }
-
-bool linkUnnamed(int, const std::string &)
+bool linkUnnamed(int, int, const std::string &)
 {
     errno = ENOSYS;
     return false;
 }
 
-void keepPermissions(int, const std::string &) {}
+bool flushFile(int fd)
+{
+    // Local file systems report every error at the write; a network share
+    // may keep one for the flush that a close makes, so that flush is made
+    // first there.
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    wchar_t system[MAX_PATH + 1] = L"";
+    if (GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)) {
+        for (const wchar_t *local : {L"NTFS", L"ReFS", L"FAT", L"FAT32", L"exFAT"})
+            if (sameName(system, local))
+                return true;
+    }
+    if (FlushFileBuffers(file))
+        return true;
+    errno = EIO;
+    return false;
+}
 
-bool renameOver(const std::string &from, const std::string &to)
+void keepPermissions(int, int, const std::string &) {}
+
+bool renameOver(int fromFolder, const std::string &from, int toFolder, const std::string &to)
 {
     // Windows refuses to overwrite a read-only file in place, and so does
     // the tool, whichever way the file system would treat the rename. No
     // file replaces a folder: neither is worth waiting for.
-    const std::wstring target = wideName(to);
+    const std::wstring target = wideName(pathIn(toFolder, to));
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
-    const std::wstring source = wideName(from);
+    const std::wstring source = wideName(pathIn(fromFolder, from));
     return whileHeldElsewhere(
         [&] { return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }, true);
 }
 
-bool removeFile(const std::string &path) { return DeleteFileW(wideName(path).c_str()) != 0; }
-
-void makeFolder(const std::string &path)
-{
-    // Windows drops every trailing dot and space of the last name it is
-    // given, but only one trailing dot of a folder between others. Where
-    // the two differ ("b ", "b .", "c.."), the folder made ("b", "c") would
-    // not be the one that the output is written through.
-    std::string::size_type end = path.size();
-    if (end > 0 && path[end - 1] == '.')
-        --end;
-    if (end > 0 && (path[end - 1] == '.' || path[end - 1] == ' '))
-        return;
-    CreateDirectoryW(wideName(path).c_str(), nullptr);
-}
+bool removeFile(int folder, const std::string &name) { return DeleteFileW(wideName(pathIn(folder, name)).c_str()) != 0; }
 
 // The writer's open file is what holds it.
 void lockFile(int) {}
@@ -279,13 +465,13 @@ int holdLock(int) { return -1; }
 
 void releaseLock(int) {}
 
-bool stillNamedBy(const std::string &, int) { return true; }
+bool stillNamedBy(int, const std::string &, int) { return true; }
 
-std::vector<std::string> namesEndingWith(const std::string &folder, const std::string &ending)
+std::vector<std::string> namesEndingWith(int folder, const std::string &ending)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(wideName(folder + "*" + ending).c_str(), &entry);
+    const HANDLE search = FindFirstFileW(wideName(pathIn(folder, "*" + ending)).c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
@@ -295,19 +481,22 @@ std::vector<std::string> namesEndingWith(const std::string &folder, const std::s
     return names;
 }
 
-void removeUnlessHeld(const std::string &folder, const std::string &name, unsigned long long writer)
+void removeUnlessHeld(int folder, const std::string &name, unsigned long long writer)
 {
     // Opened for nobody else to share: a writer still holding its file open
     // makes this fail, and it is left alone. A link is opened as itself, so
     // that a link to a file elsewhere is seen and left.
-    const HANDLE file = CreateFileW(wideName(folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+    const Folder *dir = folderAt(folder);
+    if (!dir)
+        return;
+    const HANDLE file = CreateFileW(wideName(pathIn(folder, name)).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     BY_HANDLE_FILE_INFORMATION info;
     const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & notPlain) &&
-        isTheEntryItself(file, folder, name) && !writerRuns(writer)) {
+        isTheEntryItself(file, dir->held.back(), name, false) && !writerRuns(writer)) {
         FILE_DISPOSITION_INFO disposition{TRUE};
         SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     }

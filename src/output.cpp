@@ -5,17 +5,19 @@
 #include "output.h"
 
 #include <cerrno>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "os.h"
 #include "part_files.h"
 
 struct Output {
-    std::string path;
-    std::string folder;     // "" for the current one, else ending in a separator
-    std::string name;       // path without its folder
-    std::string temporary;  // the part file's path; empty while the file has no name
+    std::string name;       // the file's name in its folder
+    std::string temporary;  // the part file's name there; empty while the file has no name
+    std::string folderKey;  // temp and the folders below it, as foldersFound knows them
+    int folder = -1;        // where it goes; the run's own, not the output's to close
+    int parts = -1;         // where its part file is: its parts folder, or folder itself
+    bool ownsFolder = false;
     int fd = -1;
     bool failed = false;  // some write failed; finishOutput will not publish it
     int error = 0;        // errno of the first call that failed
@@ -73,37 +75,147 @@ bool leaves(const std::string &path, const std::string &name)
     }
 }
 
-// Makes the folders of an output's folder ("" or ending in a separator)
-// that are missing, outermost first, once per run for each folder. A folder
-// with an empty component (an absolute name below temp, or "a//b") gets
-// none: its output is written only where its folders already are.
-void makeMissingFolders(const std::string &folder)
+// The folders of a name below temp (what comes before its last component),
+// without empty ones and "."; none are made when there was one (an absolute name
+// below temp, or "a//b"): such an output is written only where its folders
+// already are.
+struct Folders {
+    std::vector<std::string> names;
+    bool mayBeMade = true;
+};
+
+Folders foldersOf(const std::string &below)
 {
-    static std::unordered_set<std::string> made;
-    if (folder.empty() || !made.insert(folder).second)
-        return;
-    std::vector<std::string::size_type> ends;
-    for (std::string::size_type begin = 0, end;
-         (end = folder.find_first_of(os::folderSeparators, begin)) != std::string::npos; begin = end + 1) {
-        if (end == begin)
-            return;
-        ends.push_back(end);
+    Folders folders;
+    const std::string::size_type last = nameStart(below);
+    for (std::string::size_type begin = 0, end; begin < last; begin = end + 1) {
+        end = below.find_first_of(os::folderSeparators, begin);
+        const std::string name = below.substr(begin, end - begin);
+        if (name.empty())
+            folders.mayBeMade = false;
+        else if (name != ".")  // the folder itself, which Windows would not open as a folder of its own
+            folders.names.push_back(name);
     }
-    for (const std::string::size_type end : ends)
-        os::makeFolder(folder.substr(0, end));
+    return folders;
 }
 
-// Gives the output a hidden name beside its path, so that the final rename
-// never crosses file systems: tries part names in turn while place(name)
-// fails because the name is taken (errno EEXIST), and stops at any other
-// failure.
+std::string joined(const std::vector<std::string> &names, std::size_t count)
+{
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i)
+        path += (i ? "/" : "") + names[i];
+    return path;
+}
+
+// The folders the run has found, each under temp's own name and the path
+// below it, kept open for the run: a folder is looked up, and made, once,
+// and each later output goes into that very folder, whatever has been put
+// at its name meanwhile. A run that writes into more folders than a
+// process may hold open opens the rest for each output.
+const std::size_t mostFoldersKept = 256;
+std::unordered_map<std::string, int> &foldersFound()
+{
+    static std::unordered_map<std::string, int> found;
+    return found;
+}
+
+// The folder `below` (as joined) inside temp, which must be open as top.
+// Its missing folders are made, outermost first, when folders.mayBeMade:
+// each with mkdirat in the one above it and then opened from there, never
+// through a link, so that a folder swapped for a link between the two is
+// refused rather than written through.
+int openOrMake(int top, const Folders &folders)
+{
+    const int whole = os::openBelow(top, joined(folders.names, folders.names.size()));
+    if (whole >= 0 || errno != ENOENT || !folders.mayBeMade)
+        return whole;
+    int above = top;
+    for (std::size_t i = 0; i < folders.names.size(); ++i) {
+        int next = os::openBelow(top, joined(folders.names, i + 1));
+        if (next < 0 && errno == ENOENT) {
+            os::makeFolderIn(above, folders.names[i]);
+            next = os::openBelow(above, folders.names[i]);
+        }
+        const int saved = errno;
+        if (above != top)
+            os::closeFolder(above);
+        errno = saved;
+        if (next < 0)
+            return -1;
+        above = next;
+    }
+    return above;
+}
+
+// Finds the output's folder; false with errno set.
+bool findFolder(Output &output, const OutputPath &where)
+{
+    const Folders folders = foldersOf(where.below);
+    const std::string key = where.temp + '\0' + joined(folders.names, folders.names.size());
+    output.folderKey = key;
+    auto &found = foldersFound();
+    const auto known = found.find(key);
+    if (known != found.end()) {
+        output.folder = known->second;
+        return true;
+    }
+    const auto topKnown = found.find(where.temp);
+    int top = topKnown != found.end() ? topKnown->second : os::openTop(where.temp);
+    if (top < 0)
+        return false;  // not kept: temp may yet be made
+    if (topKnown == found.end())
+        found.emplace(where.temp, top);
+    if (folders.names.empty()) {
+        output.folder = top;
+        return true;
+    }
+    const int folder = openOrMake(top, folders);
+    if (folder < 0)
+        return false;
+    output.folder = folder;
+    if (found.size() < mostFoldersKept)
+        found.emplace(key, folder);
+    else
+        output.ownsFolder = true;
+    return true;
+}
+
+// The folder that the output's part file goes in: its parts folder, or
+// where that cannot be had (another user's, a link), its own folder.
+int partsFor(Output &output)
+{
+    const int parts = partsFolderOf(output.folderKey, output.folder, true);
+    return parts >= 0 ? parts : output.folder;
+}
+
+// Gives the output a hidden name in its parts folder, so that the final
+// rename never crosses file systems: tries part names in turn while
+// place(name) fails because the name is taken (errno EEXIST), and stops at
+// any other failure.
 template <typename Place>
 bool takePartName(Output &output, Place place)
 {
+    output.parts = partsFor(output);
+    int foundAgain = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        output.temporary = output.folder + partFileName(output.name, attempt);
+        output.temporary = partFileName(output.name, attempt);
         if (place(output.temporary))
             return true;
+        // Another run that has ended took the parts folder away, empty,
+        // since this one found it.
+        if (errno == ENOENT && output.parts != output.folder && foundAgain++ < 3) {
+            partsFolderLost(output.folderKey);
+            output.parts = partsFor(output);
+            --attempt;
+            continue;
+        }
+        // A parts folder this run may not write in (another user's): the
+        // output's own folder will do.
+        if ((errno == EACCES || errno == EPERM) && output.parts != output.folder) {
+            output.parts = output.folder;
+            --attempt;
+            continue;
+        }
         if (errno != EEXIST)
             break;
     }
@@ -115,11 +227,11 @@ bool takePartName(Output &output, Place place)
 bool createNamed(Output &output)
 {
     return takePartName(output, [&](const std::string &temporary) {
-        output.fd = os::createNew(temporary);
+        output.fd = os::createNew(output.parts, temporary);
         if (output.fd < 0)
             return false;
         os::lockFile(output.fd);
-        if (os::stillNamedBy(temporary, output.fd))
+        if (os::stillNamedBy(output.parts, temporary, output.fd))
             return true;
         // Another run cleaning up took the name between its creation and
         // the lock: it took nothing of ours, so start again under a new name.
@@ -138,9 +250,13 @@ bool publish(Output &output)
             noteError(output, errno);
         return good;
     };
+    // The last write errors show before the file has the output's name: a
+    // published output is never taken back, since another run may have put
+    // its own whole output there by the time this one learns of an error.
+    ok = ok && failedHere(os::flushFile(output.fd));
     bool published = false;  // the path names the new file already
     if (ok && output.temporary.empty()) {
-        if (os::linkUnnamed(output.fd, output.path)) {
+        if (os::linkUnnamed(output.fd, output.folder, output.name)) {
             published = true;
         } else {
             // The path exists (or appeared meanwhile): name the file beside
@@ -148,27 +264,36 @@ bool publish(Output &output)
             // start. It is held before it gets that name, so that no other
             // run ever takes it for an abandoned part file.
             os::lockFile(output.fd);
-            ok = failedHere(takePartName(
-                output, [&](const std::string &temporary) { return os::linkUnnamed(output.fd, temporary); }));
+            ok = failedHere(takePartName(output, [&](const std::string &temporary) {
+                return os::linkUnnamed(output.fd, output.parts, temporary);
+            }));
         }
     }
     if (ok && !published)
-        os::keepPermissions(output.fd, output.path);
-    // Closing is where the last write errors show, so it comes before the
-    // rename; the part file stays locked through the rename all the same.
+        os::keepPermissions(output.fd, output.folder, output.name);
+    // The part file stays locked through the rename, after its close.
     const int lock = published ? -1 : os::holdLock(output.fd);
-    ok = failedHere(os::closeFile(output.fd) == 0) && ok;
+    const bool closed = os::closeFile(output.fd) == 0;
     output.fd = -1;
-    if (published) {
-        if (!ok)
-            os::removeFile(output.path);  // it did not exist before this write
-        return ok;
-    }
-    ok = ok && failedHere(os::renameOver(output.temporary, output.path));
+    // Once published, the file was whole and flushed: a close that still
+    // fails changes nothing of it.
+    if (published)
+        return true;
+    ok = failedHere(closed) && ok;
+    ok = ok && failedHere(os::renameOver(output.parts, output.temporary, output.folder, output.name));
     if (!ok && !output.temporary.empty())
-        os::removeFile(output.temporary);
+        os::removeFile(output.parts, output.temporary);
     os::releaseLock(lock);
     return ok;
+}
+
+void endOutput(Output *output)
+{
+    if (output->ownsFolder) {
+        leavePartsFolder(output->folderKey);
+        os::closeFolder(output->folder);
+    }
+    delete output;
 }
 
 } // namespace
@@ -182,25 +307,26 @@ bool leavesItsFolder(const std::string &path) { return leaves(path, path.substr(
 Output *beginOutput(const OutputPath &where, int &error)
 {
     error = 0;
-    const std::string path = shownPath(where);
-    const std::string::size_type start = nameStart(path);
     Output *output = new Output;
-    output->path = path;
-    output->folder = path.substr(0, start);
-    output->name = path.substr(start);
-    if (leaves(output->path, output->name)) {
+    output->name = where.below.substr(nameStart(where.below));
+    // Temp is the user's, wherever it is: only what lies below it must stay there.
+    if (leaves(where.below, output->name)) {
         delete output;
         return nullptr;
     }
-    makeMissingFolders(output->folder);
-    removeAbandonedPartFiles(output->folder, output->name);
+    if (!findFolder(*output, where)) {
+        error = errno;
+        endOutput(output);
+        return nullptr;
+    }
+    removeAbandonedPartFiles(output->folderKey, output->folder, output->name);
     output->fd = os::createUnnamed(output->folder);
     if (output->fd >= 0)
         return output;
     if (createNamed(*output))
         return output;
     error = errno;
-    delete output;
+    endOutput(output);
     return nullptr;
 }
 
@@ -220,6 +346,6 @@ bool finishOutput(Output *output, int &error)
 {
     const bool ok = publish(*output);
     error = ok ? 0 : output->error;
-    delete output;
+    endOutput(output);
     return ok;
 }

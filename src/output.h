@@ -3,10 +3,15 @@
 // only once complete, so that an existing file is either replaced whole or
 // left as it was, and no stray file remains after a failure. The path itself
 // is replaced: a symbolic link there is replaced by the file, never written
-// through. Beginning an output refuses a name that leaves its folder, makes
-// the folders that the name holds, and removes what a killed run left for
-// that output (see part_files.h); only this module reads or sets an
-// output's state, and it asks os.h only for plain file calls.
+// through. Beginning an output refuses a name that leaves its folder, finds
+// its folder from temp without ever leaving temp (a link below temp that
+// leads out of it fails the write), makes the folders that the name holds
+// and from then on uses each as the folder it made, and removes what a
+// killed run left for that output (see part_files.h). A file is flushed
+// before it gets its output's name where a later close could still report
+// an error, and a published output is never taken back. Only this module
+// reads or sets an output's state, and it asks os.h only for plain file
+// calls.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +46,9 @@ struct Output;
 // The failures below set error to the errno value of the first call that
 // failed (0 when no system call failed: a name refused before any was made).
 
-// Null when the output cannot be begun: its path leaves its folder, or its
-// file cannot be created (a file where a folder belongs, a full disk). The
+// Null when the output cannot be begun: its path leaves its folder, a link
+// below temp leads out of it (error EXDEV), or its file cannot be created
+// (a file where a folder belongs, a full disk). The
 // path's folders that are missing are made first, as "temp" is (none when a
 // component of them is empty: an absolute name below temp), and stay, empty,
 // when the write fails. Give every output begun to finishOutput.

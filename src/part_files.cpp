@@ -1,10 +1,12 @@
-// Part file names and the clean-up's bookkeeping, the same on every
-// platform: how a name is made and recognised, and what the one look
-// through each folder found, by output. Whether a writer still holds a file,
+// Part file names, their folders and the clean-up's bookkeeping, the same
+// on every platform: how a name is made and recognised, where part files
+// go, and what the one look through each parts folder found, by output. Whether a writer still holds a file,
 // and its removal, are each system's own (os.h).
 #include "part_files.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -100,41 +102,117 @@ std::string_view partFileStem(std::string_view name, unsigned long long *writer 
 }
 
 struct Leftover {
+    int folder;  // where it is
     std::string name;
     unsigned long long writer;  // the process number in its name
 };
 
-// What the one look through a folder found: its part files by stem.
+// What the looks through a parts folder found: its part files by stem.
 using Leftovers = std::unordered_map<std::string, std::vector<Leftover>>;
 
-Leftovers lookThrough(const std::string &folder)
+void lookThrough(int folder, Leftovers &found)
 {
-    Leftovers found;
     for (std::string &name : os::namesEndingWith(folder, std::string(partEnding))) {
         unsigned long long writer = 0;
         const std::string stem(partFileStem(name, &writer));
         if (!stem.empty())
-            found[stem].push_back(Leftover{std::move(name), writer});
+            found[stem].push_back(Leftover{folder, std::move(name), writer});
     }
-    return found;
+}
+
+// A folder of outputs as the run knows its parts folder.
+struct Parts {
+    int folder = -1;  // the folder of outputs (the caller's number)
+    int fd = -1;      // the parts folder; -1 when there is none
+    bool looked = false;
+    Leftovers leftovers;
+};
+
+std::unordered_map<std::string, Parts> &partsByFolder()
+{
+    static std::unordered_map<std::string, Parts> parts;
+    return parts;
+}
+
+void removeIfEmpty(Parts &parts)
+{
+    if (parts.fd < 0)
+        return;
+    // Closed first: Windows removes no folder that is open.
+    os::closeFolder(parts.fd);
+    parts.fd = -1;
+    os::removeEmptyFolder(parts.folder, partsFolderName);
+}
+
+// A run leaves no parts folder of its own behind: each is removed at the
+// end when nothing is in it (another run may be writing there still).
+void removeEveryEmptyOne()
+{
+    for (auto &entry : partsByFolder())
+        removeIfEmpty(entry.second);
 }
 
 } // namespace
 
+const char partsFolderName[] = ".spriteconv-parts";
+
 bool isPartFileName(std::string_view name) { return !partFileStem(name).empty(); }
 
-void removeAbandonedPartFiles(const std::string &folder, const std::string &outputName)
+int partsFolderOf(const std::string &key, int folder, bool make)
 {
-    // One look per folder, however many outputs go there: a run of
-    // thousands of frames into a full folder stays linear.
-    static std::unordered_map<std::string, Leftovers> looked;
-    auto seen = looked.find(folder);
-    if (seen == looked.end())
-        seen = looked.emplace(folder, lookThrough(folder)).first;
-    const auto mine = seen->second.find(stemOf(outputName));
-    if (mine == seen->second.end())
+    static const bool removedAtTheEnd = std::atexit(removeEveryEmptyOne) == 0;
+    (void)removedAtTheEnd;
+    Parts &parts = partsByFolder()[key];
+    parts.folder = folder;
+    if (parts.fd >= 0 || !make)
+        return parts.fd;
+    parts.fd = os::openBelow(folder, partsFolderName);
+    if (parts.fd < 0 && errno == ENOENT) {
+        os::makeFolderIn(folder, partsFolderName);
+        parts.fd = os::openBelow(folder, partsFolderName);
+    }
+    return parts.fd;
+}
+
+void partsFolderLost(const std::string &key)
+{
+    Parts &parts = partsByFolder()[key];
+    os::closeFolder(parts.fd);
+    parts.fd = -1;
+}
+
+void leavePartsFolder(const std::string &key)
+{
+    const auto found = partsByFolder().find(key);
+    if (found == partsByFolder().end())
+        return;
+    removeIfEmpty(found->second);
+    partsByFolder().erase(found);
+}
+
+void removeAbandonedPartFiles(const std::string &key, int folder, const std::string &outputName)
+{
+    Parts &parts = partsByFolder()[key];
+    parts.folder = folder;
+    if (!parts.looked) {
+        // One look per folder, however many outputs go there, and none at
+        // all where no run has left a parts folder.
+        parts.looked = true;
+        if (parts.fd < 0)
+            parts.fd = os::openBelow(folder, partsFolderName);
+        const bool none = parts.fd < 0 && errno == ENOENT;
+        if (parts.fd >= 0)
+            lookThrough(parts.fd, parts.leftovers);
+        // A writer that cannot use the parts folder (another user's, a
+        // link) writes its part file beside its output: while the folder
+        // refuses this run, that is where this run's own leftovers are.
+        if (!none && (parts.fd < 0 || !os::mayCreateIn(folder, partsFolderName)))
+            lookThrough(folder, parts.leftovers);
+    }
+    const auto mine = parts.leftovers.find(stemOf(outputName));
+    if (mine == parts.leftovers.end())
         return;
     for (const Leftover &leftover : mine->second)
-        os::removeUnlessHeld(folder, leftover.name, leftover.writer);
-    seen->second.erase(mine);
+        os::removeUnlessHeld(leftover.folder, leftover.name, leftover.writer);
+    parts.leftovers.erase(mine);
 }

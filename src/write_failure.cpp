@@ -61,6 +61,11 @@ std::string toldByTheError(int error)
         return "the system refuses the name";
     case ENOMEM:
         return "not enough memory";
+    // The output wing refuses a link below temp with this alone: a walk
+    // along the way by name would follow that link and see whatever it
+    // leads to instead.
+    case EXDEV:
+        return "a link below temp leads out of it";
     default:
         return "";
     }
@@ -129,7 +134,7 @@ std::string writeFailureReason(const OutputPath &path, int error)
 {
     const std::string shown = shownPath(path);
     if (error == 0) {
-        const std::string refused = refusedName(shown);
+        const std::string refused = refusedName(path.below);
         if (!refused.empty())
             return refused;
     }
@@ -165,13 +170,12 @@ std::string writeFailureReason(const OutputPath &path, int error)
         return "a file is where a folder should be";
     case ENOENT:
         return "a folder on the way is missing";
-    // A link below temp that would lead out of it is not followed (a loop
-    // of links is seen on the way, as leading nowhere).
-    case EXDEV:
+    // A loop of links below temp (one at temp is seen on the way, as
+    // leading nowhere).
 #ifdef ELOOP
     case ELOOP:
-#endif
         return "a link below temp leads out of it";
+#endif
     // No call failed that said why (Windows' rename keeps its reason to
     // itself), and nothing on the way shows it.
     case 0:

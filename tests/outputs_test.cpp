@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -591,6 +592,9 @@ protected:
 // number may be one of Wine's there (Windows also ignores its low two bits),
 // so the name carries a number that no process has: above Linux's largest,
 // and far above those Wine hands out.
+// Part files are in a folder of their own beside their outputs.
+const std::string parts = std::string(partsFolderName) + "/";
+
 std::string endedRunPart(const std::string &output, int attempt)
 {
     std::string name = partFileName(output, attempt);
@@ -616,9 +620,9 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
         TempDir dir;
         writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
         for (const std::string &name : leftovers)
-            writeFile(dir / ("temp/" + name), solid({1, 1, 1}));
+            writeFile(dir / ("temp/" + parts + name), solid({1, 1, 1}));
         // One that was to replace a write-only output and took its permissions.
-        const std::string writeOnly = dir / ("temp/" + leftovers[1]);
+        const std::string writeOnly = dir / ("temp/" + parts + leftovers[1]);
         chmod(writeOnly.c_str(), 0200);
         // Wine reaches a file only through the Unix permissions of the user who
         // runs it: a file that user cannot read is one the Windows build cannot
@@ -626,11 +630,11 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
         // folder's permissions count, so it goes for any user.
         const bool staysThere = windowsBuild() && access(writeOnly.c_str(), R_OK) != 0;
         for (const std::string &name : others)
-            writeFile(dir / ("temp/" + name), Bytes{'k', 'e', 'e', 'p'});
+            writeFile(dir / ("temp/" + parts + name), Bytes{'k', 'e', 'e', 'p'});
         // Neither a folder nor a named pipe of the shape is a file to remove.
-        makeFolder(dir / ("temp/" + partFileName("walk.bmp", 2)));
+        makeFolder(dir / ("temp/" + parts + partFileName("walk.bmp", 2)));
         const std::string pipe = endedRunPart("walk.bmp", 3);
-        ASSERT_EQ(mkfifo((dir / ("temp/" + pipe)).c_str(), 0644), 0);
+        ASSERT_EQ(mkfifo((dir / ("temp/" + parts + pipe)).c_str(), 0644), 0);
         if (outputExists)
             writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
 
@@ -639,18 +643,18 @@ TEST_P(Leftovers, AreRemovedByTheNextRunAndNothingElseIs)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+        EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "walk.bmp"}));
         std::vector<std::string> expected = others;
-        expected.push_back("walk.bmp");
         expected.push_back(partFileName("walk.bmp", 2));
         expected.push_back(pipe);
         if (staysThere)
             expected.push_back(leftovers[1]);
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(listDir(dir / "temp"), expected);
+        EXPECT_EQ(listDir(dir / ("temp/" + parts)), expected);
         for (const std::string &name : others)
-            EXPECT_EQ(readFile(dir / ("temp/" + name)), (Bytes{'k', 'e', 'e', 'p'}));
+            EXPECT_EQ(readFile(dir / ("temp/" + parts + name)), (Bytes{'k', 'e', 'e', 'p'}));
         struct stat info;
-        EXPECT_TRUE(lstat((dir / ("temp/" + pipe)).c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+        EXPECT_TRUE(lstat((dir / ("temp/" + parts + pipe)).c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
     }
 }
 
@@ -671,25 +675,28 @@ TEST_P(Leftovers, OfNamesWithDashesAndOfHashedLongNamesGo)
         ASSERT_EQ(partFileName(name + ".bmp", 0).find(name), std::string::npos) << "not a hashed part name";
     TempDir dir;
     std::vector<std::string> args = {"src/"};
+    std::vector<std::string> written = {partsFolderName};
     std::vector<std::string> expected;
     for (const std::string &name : outputs) {
         writeFile(dir / ("src/" + name + ".bmp"), solid({10, 20, 30}));
-        writeFile(dir / ("temp/" + endedRunPart(name + ".bmp", 0)), solid({1, 1, 1}));
-        writeFile(dir / ("temp/" + endedRunPart(name + ".bmp", 12)), solid({1, 1, 1}));
+        writeFile(dir / ("temp/" + parts + endedRunPart(name + ".bmp", 0)), solid({1, 1, 1}));
+        writeFile(dir / ("temp/" + parts + endedRunPart(name + ".bmp", 12)), solid({1, 1, 1}));
         args.push_back(name);
-        expected.push_back(name + ".bmp");
+        written.push_back(name + ".bmp");
     }
     for (const std::string &name : neighbours) {
-        writeFile(dir / ("temp/" + endedRunPart(name, 0)), Bytes{'k'});
+        writeFile(dir / ("temp/" + parts + endedRunPart(name, 0)), Bytes{'k'});
         expected.push_back(endedRunPart(name, 0));
     }
+    std::sort(written.begin(), written.end());
     std::sort(expected.begin(), expected.end());
 
     const RunResult r = runTool(dir.path(), args, "", asRunner());
 
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listDir(dir / "temp"), expected);
+    EXPECT_EQ(listDir(dir / "temp"), written);
+    EXPECT_EQ(listDir(dir / ("temp/" + parts)), expected);
     for (const std::string &name : outputs)
         EXPECT_TRUE(isSolid(dir / ("temp/" + name + ".bmp"), {10, 20, 30})) << name;
 }
@@ -703,59 +710,106 @@ TEST_P(Leftovers, OfEveryOutputARunWritesGoWhateverTheOrder)
         writeFile(dir / ("src/" + std::string(name) + ".bmp"), solid({10, 20, 30}));
     writeFile(dir / "temp/b.bmp", solid({1, 1, 1}));
     for (const char *name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
-        writeFile(dir / ("temp/" + endedRunPart(name, 3)), solid({1, 1, 1}));
+        writeFile(dir / ("temp/" + parts + endedRunPart(name, 3)), solid({1, 1, 1}));
     // A folder below is looked through on its own, for its own outputs.
     writeFile(dir / "src/sub/x.bmp", solid({10, 20, 30}));
     writeFile(dir / "temp/sub/x.bmp", solid({1, 1, 1}));
-    writeFile(dir / ("temp/sub/" + endedRunPart("c.bmp", 0)), solid({1, 1, 1}));
-    writeFile(dir / ("temp/sub/" + endedRunPart("x.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("temp/sub/" + parts + endedRunPart("c.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("temp/sub/" + parts + endedRunPart("x.bmp", 0)), solid({1, 1, 1}));
     const RunResult r = runTool(dir.path(), {"src/", "c", "a", "sub/x", "b"}, "", asRunner());
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listDir(dir / "temp"),
-              (std::vector<std::string>{endedRunPart("d.bmp", 3), "a.bmp", "b.bmp", "c.bmp", "sub"}));
-    EXPECT_EQ(listDir(dir / "temp/sub"), (std::vector<std::string>{endedRunPart("c.bmp", 0), "x.bmp"}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "a.bmp", "b.bmp", "c.bmp", "sub"}));
+    EXPECT_EQ(listDir(dir / ("temp/" + parts)), std::vector<std::string>{endedRunPart("d.bmp", 3)});
+    EXPECT_EQ(listDir(dir / "temp/sub"), (std::vector<std::string>{partsFolderName, "x.bmp"}));
+    EXPECT_EQ(listDir(dir / ("temp/sub/" + parts)), std::vector<std::string>{endedRunPart("c.bmp", 0)});
 }
 
-TEST_P(Leftovers, ThroughALinkedFolderOnlyThatOutputsOwnGo)
+TEST_P(Leftovers, ThroughALinkToAFolderOutsideTempNoneGo)
 {
     // A link of a leftover's shape is not a leftover, and what it points to
     // is never touched: a file elsewhere, the run's own source, a file
-    // beside temp. Wine shows such a link as the file it points to.
+    // beside temp. A folder link that leads out of temp is not written
+    // through, and the part-shaped files where it leads stay. Wine shows
+    // such a link as the file or folder it points to.
     const struct {
         const char *name;
-        std::string link;    // in temp
-        std::string target;  // as the link reads, from temp
+        std::string link;    // in temp's parts folder
+        std::string target;  // as the link reads, from there
     } links[] = {
-        {"to a file elsewhere", endedRunPart("walk.bmp", 1), "../elsewhere/precious.txt"},
-        {"to the run's own source", endedRunPart("walk.bmp", 2), "../src/walk.bmp"},
-        {"to a file beside temp", endedRunPart("walk.bmp", 3), "../kept.bmp"},
+        {"to a file elsewhere", endedRunPart("walk.bmp", 1), "../../elsewhere/precious.txt"},
+        {"to the run's own source", endedRunPart("walk.bmp", 2), "../../src/walk.bmp"},
+        {"to a file beside temp", endedRunPart("walk.bmp", 3), "../../kept.bmp"},
     };
     for (const auto &row : links) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
         writeFile(dir / "src/linked/walk.bmp", solid({10, 20, 30}));
-        writeFile(dir / ("elsewhere/" + endedRunPart("walk.bmp", 0)), solid({1, 1, 1}));
-        writeFile(dir / ("elsewhere/" + endedRunPart("notes.txt", 0)), Bytes{'k'});
-        writeFile(dir / "elsewhere/.x.123-0.part", Bytes{'k'});
-        writeFile(dir / "elsewhere/precious.txt", Bytes{'k'});
+        const std::vector<std::string> elsewhere = {endedRunPart("walk.bmp", 0), endedRunPart("notes.txt", 0),
+                                                    ".x.123-0.part", "precious.txt"};
+        for (const std::string &name : elsewhere)
+            writeFile(dir / ("elsewhere/" + name), Bytes{'k'});
         writeFile(dir / "kept.bmp", Bytes{'k'});
-        makeFolder(dir / "temp");
+        makeFolder(dir / ("temp/" + parts));
         ASSERT_EQ(symlink("../elsewhere", (dir / "temp/linked").c_str()), 0);
-        ASSERT_EQ(symlink(row.target.c_str(), (dir / ("temp/" + row.link)).c_str()), 0);
-        const RunResult r = runTool(dir.path(), {"src/", "linked/walk", "walk"}, "", asRunner());
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(listDir(dir / "elsewhere"),
-                  (std::vector<std::string>{endedRunPart("notes.txt", 0), ".x.123-0.part", "precious.txt",
-                                            "walk.bmp"}));
-        EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + row.link)));
-        EXPECT_EQ(readFile(dir / "elsewhere/precious.txt"), Bytes{'k'});
+        ASSERT_EQ(symlink(row.target.c_str(), (dir / ("temp/" + parts + row.link)).c_str()), 0);
+        const RunResult r = runTool(dir.path(), {"src/", "walk", "linked/walk"}, "", asRunner());
+        EXPECT_EQ(r.out, nl(notWritten("temp/linked/walk.bmp", "a link below temp leads out of it")));
+        EXPECT_EQ(r.status, 255);
+        std::vector<std::string> sorted = elsewhere;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(listDir(dir / "elsewhere"), sorted);
+        for (const std::string &name : elsewhere)
+            EXPECT_EQ(readFile(dir / ("elsewhere/" + name)), Bytes{'k'}) << name;
+        EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + parts + row.link)));
+        EXPECT_TRUE(isSymbolicLink(dir / "temp/linked"));
         EXPECT_EQ(readFile(dir / "kept.bmp"), Bytes{'k'});
         EXPECT_EQ(readFile(dir / "src/walk.bmp"), solid({10, 20, 30}));
         EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
     }
+}
+
+TEST_P(Leftovers, APartsFolderThatLeadsOutOfTempIsNeitherReadNorWritten)
+{
+    // A parts folder that is a link out of temp: nothing where it leads is
+    // removed, and the replacement's part file is written beside its output.
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / ("elsewhere/" + endedRunPart("walk.bmp", 0)), Bytes{'k'});
+    writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    ASSERT_EQ(symlink("../elsewhere", (dir / ("temp/" + std::string(partsFolderName))).c_str()), 0);
+    const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", asRunner());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "walk.bmp"}));
+    EXPECT_TRUE(isSymbolicLink(dir / ("temp/" + std::string(partsFolderName))));
+    EXPECT_EQ(listDir(dir / "elsewhere"), std::vector<std::string>{endedRunPart("walk.bmp", 0)});
+}
+
+TEST_P(Leftovers, BesideTheOutputWhereThePartsFolderRefusesTheRunGo)
+{
+    // A parts folder that the user may not write in (another user's, left by
+    // a killed run): that user's writes put their part files beside their
+    // outputs instead, and that user's runs look there for leftovers too.
+    SKIP_ON_WINDOWS("Windows' access lists are not Unix permissions");
+    if (GetParam() != Runner::ordinaryUser && geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root (the row as an ordinary user is this one)";
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    writeFile(dir / ("temp/" + endedRunPart("walk.bmp", 0)), solid({1, 1, 1}));
+    writeFile(dir / ("temp/" + parts + endedRunPart("walk.bmp", 1)), solid({1, 1, 1}));
+    const std::string refusing = dir / ("temp/" + std::string(partsFolderName));
+    chmod(refusing.c_str(), 0555);
+    const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", asRunner());
+    chmod(refusing.c_str(), 0755);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "walk.bmp"}));
+    EXPECT_EQ(listDir(refusing), std::vector<std::string>{endedRunPart("walk.bmp", 1)});
 }
 
 INSTANTIATE_TEST_SUITE_P(As, Leftovers, ::testing::Values(Runner::suiteUser, Runner::ordinaryUser),
@@ -771,7 +825,7 @@ TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
     TempDir dir;
     writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
     writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
-    const std::string held = dir / "temp/.walk.bmp.77-0.part";
+    const std::string held = dir / ("temp/" + parts + ".walk.bmp.77-0.part");
     const Bytes inProgress = solid({2, 2, 2});
     writeFile(held, inProgress);
     // Held the way a writer holds its part file while it lives.
@@ -783,47 +837,145 @@ TEST(Outputs, APartFileThatARunningWriterHoldsIsLeftAlone)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
-    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{".walk.bmp.77-0.part", "walk.bmp"}));
+    EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{partsFolderName, "walk.bmp"}));
+    EXPECT_EQ(listDir(dir / ("temp/" + parts)), std::vector<std::string>{".walk.bmp.77-0.part"});
     EXPECT_EQ(readFile(held), inProgress);
 }
+
+// Runs the tool in dir with `options` until it waits at the named pipe
+// `gate` there (a stand-in's), runs meanwhile(), then lets it go on; the
+// stopped run's result.
+RunResult whileStoppedAt(const TempDir &dir, const std::string &gate, const std::vector<std::string> &args,
+                         const RunOptions &options, const std::function<void()> &meanwhile)
+{
+    const std::string pipe = dir / gate;
+    if (mkfifo(pipe.c_str(), 0600) != 0)
+        throw std::runtime_error("cannot make " + pipe);
+    std::promise<void> gateOpened;
+    std::future<void> opened = gateOpened.get_future();
+    RunResult stopped;
+    std::thread writer([&] {
+        stopped = runTool(dir.path(), args, "", options);
+        // A run that ends without reaching the gate must not leave the
+        // test waiting there.
+        const int late = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        opened.wait();
+        close(late);
+    });
+    // This open returns once the run waits at the gate.
+    const int held = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    gateOpened.set_value();
+    meanwhile();
+    close(held);
+    writer.join();
+    unlink(pipe.c_str());
+    return stopped;
+}
+
+std::string preloads(std::initializer_list<std::string> libraries)
+{
+    std::string list;
+    for (const std::string &library : libraries)
+        list += (list.empty() ? "" : ":") + library;
+    return list;
+}
+
+// Where the file system has unnamed files, and where it has none (vfat,
+// CIFS, many FUSE mounts: a stand-in refuses O_TMPFILE), and the part file
+// is created under its name and locked only then.
+class ConcurrentWriters : public ::testing::TestWithParam<bool> {
+protected:
+    std::string unnamedFiles() const { return GetParam() ? SPRITECONV_UNNAMED_FILES_REFUSED : ""; }
+};
 
 // The tool's own writer holds its part file: a second run writing the same
 // output while the first waits at its rename leaves that part file alone,
 // and the first run's output replaces the second's.
-TEST(Outputs, ARunWritingTheSameOutputLeavesAWritersPartFileAlone)
+TEST_P(ConcurrentWriters, ARunWritingTheSameOutputLeavesAWritersPartFileAlone)
 {
     SKIP_ON_WINDOWS("the writer is stopped at its rename by a Linux shared library");
     TempDir dir;
     writeFile(dir / "first/walk.bmp", solid({10, 20, 30}));
     writeFile(dir / "second/walk.bmp", solid({40, 50, 60}));
     writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
-    const std::string gate = dir / "rename.gate";
-    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
     RunOptions stopped;
-    stopped.preload = SPRITECONV_RENAME_WAITS;
-    std::promise<void> gateOpened;
-    std::future<void> opened = gateOpened.get_future();
-    RunResult first;
-    std::thread writer([&] {
-        first = runTool(dir.path(), {"first/", "walk"}, "", stopped);
-        // A run that ends without reaching its rename must not leave the
-        // test waiting at the gate.
-        const int late = open(gate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        opened.wait();
-        close(late);
+    stopped.preload = GetParam() ? preloads({SPRITECONV_RENAME_WAITS, unnamedFiles()}) : SPRITECONV_RENAME_WAITS;
+    RunOptions plain;
+    plain.preload = unnamedFiles();
+    RunResult second;
+    const RunResult first = whileStoppedAt(dir, "rename.gate", {"first/", "walk"}, stopped, [&] {
+        EXPECT_EQ(listDir(dir / "temp").size(), 2u) << "the first run's part file";
+        second = runTool(dir.path(), {"second/", "walk"}, "", plain);
     });
-    // This open returns once the first run waits at its rename.
-    const int held = open(gate.c_str(), O_WRONLY | O_CLOEXEC);
-    gateOpened.set_value();
-    const RunResult second = runTool(dir.path(), {"second/", "walk"}, "");
-    close(held);
-    writer.join();
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(first.out, "");
     EXPECT_EQ(first.status, 0);
     EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ConcurrentWriters, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "WithoutUnnamedFiles" : "WithUnnamedFiles");
+                         });
+
+// --- a file system that reports write errors late -------------------------
+// Some (FUSE, network file systems) report a write error only at a flush or
+// at the close (a stand-in plays one). The error must show before the
+// output has its name: once it has, another run may have put its own whole
+// output there, which is never removed.
+
+TEST(Outputs, AFlushThatFailsIsAFailedWriteBeforeAnythingIsPublished)
+{
+    SKIP_ON_WINDOWS("the late errors come from a Linux shared library");
+    for (const bool outputExists : {false, true}) {
+        SCOPED_TRACE(outputExists ? "replacing an output" : "a new output");
+        TempDir dir;
+        writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+        writeFile(dir / "flush.fails", Bytes{});
+        makeFolder(dir / "temp");
+        if (outputExists)
+            writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+        RunOptions late;
+        late.preload = SPRITECONV_LATE_WRITE_ERRORS;
+        const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", late);
+        EXPECT_EQ(r.out, notWritten("temp/walk.bmp", "input/output error"));
+        EXPECT_EQ(r.status, 255);
+        if (outputExists) {
+            EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+            EXPECT_EQ(readFile(dir / "temp/walk.bmp"), solid({1, 1, 1}));
+        } else {
+            EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(Outputs, ACloseThatFailsAfterPublishingLeavesAnotherRunsOutput)
+{
+    SKIP_ON_WINDOWS("the late errors come from a Linux shared library");
+    TempDir dir;
+    writeFile(dir / "first/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "second/walk.bmp", solid({40, 50, 60}));
+    writeFile(dir / "close.fails", Bytes{});
+    makeFolder(dir / "temp");
+    RunOptions late;
+    late.preload = SPRITECONV_LATE_WRITE_ERRORS;
+    RunResult second;
+    // The first run's new output has its name, and its close waits; the
+    // second replaces it meanwhile; then the first's close fails.
+    const RunResult first = whileStoppedAt(dir, "close.gate", {"first/", "walk"}, late, [&] {
+        EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+        second = runTool(dir.path(), {"second/", "walk"}, "");
+    });
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.status, 0);
+    // The first run's output was whole and flushed when it was named: it
+    // counts as written.
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {40, 50, 60}));
 }
 
 // --- a file size limit ----------------------------------------------------

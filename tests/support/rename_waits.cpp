@@ -5,9 +5,12 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-extern "C" int rename(const char *from, const char *to)
+namespace {
+
+void waitAtTheGate()
 {
     const int gate = open("rename.gate", O_RDONLY | O_CLOEXEC);
     if (gate >= 0) {
@@ -16,5 +19,14 @@ extern "C" int rename(const char *from, const char *to)
         }
         close(gate);
     }
-    return renameat(AT_FDCWD, from, AT_FDCWD, to);
 }
+
+} // namespace
+
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to)
+{
+    waitAtTheGate();
+    return static_cast<int>(syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
+}
+
+extern "C" int rename(const char *from, const char *to) { return renameat(AT_FDCWD, from, AT_FDCWD, to); }
