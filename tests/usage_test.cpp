@@ -133,12 +133,14 @@ TEST(Usage, HelpTextNamesBothModesTheStatusesAndTheManual)
 {
     const std::string &text = helpText();
     const std::vector<std::string> lines = linesOf(text);
-    ASSERT_GE(lines.size(), 3u) << text;
+    ASSERT_GE(lines.size(), 4u) << text;
     EXPECT_EQ(lines[0], "Usage: spriteconv") << "the dialogue, with no arguments";
     EXPECT_EQ(lines[1], "       spriteconv PREFIX [NAME...]") << "the list of names";
-    EXPECT_EQ(lines[2], "       spriteconv --help | -h | --version");
+    EXPECT_EQ(lines[2], "       spriteconv FILE...") << "files named whole";
+    EXPECT_EQ(lines[3], "       spriteconv --help | -h | --version");
     EXPECT_NE(paragraph(text, "With no arguments,"), "") << text;
     EXPECT_NE(paragraph(text, "With arguments,"), "") << text;
+    EXPECT_NE(paragraph(text, "When the first argument is an existing"), "") << text;
     EXPECT_NE(text.find("temp"), std::string::npos) << "where the outputs go";
 
     // Every status the tool returns, as a Unix shell shows it and, for the
