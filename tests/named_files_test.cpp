@@ -171,6 +171,8 @@ const Case cases[] = {
     {"StartOfAFileNameAloneConvertsNothing", {{"frames/walk1.bmp", solid(red)}}, {}, {"frames/walk"}, "", 0, {}},
 };
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 // Every file below every folder named "temp" in dir, as paths from dir.
 std::vector<std::string> outputsIn(const std::string &dir, const std::string &below = "")
 {
@@ -301,6 +303,17 @@ TEST(NamedFiles, FailedWriteNamesTheOutputAndStops)
     EXPECT_EQ(readFile(dir / "frames/temp"), Bytes{'x'});
     EXPECT_EQ(listDir(dir / "frames"), (std::vector<std::string>{"temp", "walk1.bmp", "walk2.bmp"}));
     EXPECT_TRUE(isSolid(dir / "other/temp/walk3.bmp.bmp", blue));
+}
+
+// A file that is not there asks for no temp folder beside it.
+TEST(NamedFiles, MissingFileMakesNoFolder)
+{
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", solid(red));
+    mkdir((dir / "empty").c_str(), 0777);
+    const RunResult r = runTool(dir.path(), {"walk1.bmp", "empty/walk2.bmp"}, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listDir(dir / "empty"), std::vector<std::string>{});
 }
 
 // A name given whole has no second try: "walk1" is not walk1.bmp.
