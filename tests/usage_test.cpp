@@ -95,6 +95,7 @@ const Case cases[] = {
     {"other option alone is a prefix", {"-v"}, "", 0, tempOnly},
     {"near miss is a prefix", {"--helps"}, "", 0, tempOnly},
     {"upper case is a prefix", {"-H"}, "", 0, tempOnly},
+    {"a word alone is a prefix", {"help"}, "", 0, tempOnly},
     // cmd.exe's way of asking; elsewhere "/?" is a prefix like any other.
     {"slash question mark", {"/?"}, windowsBuild() ? sameAsHelp : "", 0, windowsBuild() ? nothing : tempOnly},
     {"help with a name is a list", {"--help", "x"}, notFound("--helpx.bmp"), 255, tempOnly},
