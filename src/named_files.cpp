@@ -65,7 +65,7 @@ bool isRegularFile(const std::string &path)
     return regular;
 }
 
-} // namespace
+}  // namespace
 
 bool namesFilesWhole(int argc, char **argv)
 {
