@@ -256,6 +256,20 @@ TEST(NamedFiles, AbsolutePathsFromAnyFolder)
     EXPECT_EQ(listDir(dir / "elsewhere"), std::vector<std::string>{});
 }
 
+// A file's folder may climb out of the current one: its temp is beside it
+// all the same (only the names below temp are held inside it).
+TEST(NamedFiles, FolderAboveTheCurrentOne)
+{
+    TempDir dir;
+    writeFile(dir / "art/walk1.bmp", solid(red));
+    mkdir((dir / "work").c_str(), 0777);
+    const RunResult r = runTool(dir / "work", {"../art/walk1.bmp"}, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "art/temp/walk1.bmp.bmp", red));
+    EXPECT_EQ(listDir(dir / "work"), std::vector<std::string>{});
+}
+
 // What Explorer hands over for files dropped on the program: each one's
 // whole path, drive and all.
 TEST(NamedFiles, DroppedFilesWithTheirDrive)
