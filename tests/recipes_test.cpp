@@ -213,18 +213,19 @@ TEST(Recipes, SourceExtensionDropped)
     writeFile(dir / "walk_0003.pcx", makePcx24(2, 1, {red, green}));
     writeFile(dir / "walk_0004.lbm", lbm);
     writeFile(dir / "walk_0005.bmp", solid(red));
+    writeFile(dir / "walk_0006.iff", lbm);
     writeFile(dir / "taken.png", png());
     writeFile(dir / "run.gif", gifOfTwoFrames());
     writeFile(dir / "temp/taken.bmp", Bytes{'k'});
     const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", "walk_0002.tga", "walk_0003.pcx", "walk_0004.lbm",
-                                                "walk_0005.bmp", "taken.png", "run.gif"},
+                                                "walk_0005.bmp", "walk_0006.iff", "taken.png", "run.gif"},
                                    "");
     ASSERT_EQ(list.status, 0) << list.out;
     const ScriptRun r = runBash(dir.path(), recipe("README.md", "drop-extension"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listDir(dir / "temp"),
               (std::vector<std::string>{"run.gif_dec1.bmp", "run.gif_dec2.bmp", "taken.bmp", "taken.png.bmp", "walk_0001.bmp",
-                                        "walk_0002.bmp", "walk_0003.bmp", "walk_0004.bmp", "walk_0005.bmp"}));
+                                        "walk_0002.bmp", "walk_0003.bmp", "walk_0004.bmp", "walk_0005.bmp", "walk_0006.bmp"}));
     EXPECT_EQ(readFile(dir / "temp/taken.bmp"), Bytes{'k'});
     EXPECT_EQ(readOutput(dir / "temp/walk_0004.bmp").error, "");
 }
@@ -319,11 +320,12 @@ TEST(Recipes, SourceExtensionDroppedOnWindows)
     writeFile(dir / "walk_0003.pcx", makePcx24(2, 1, {red, green}));
     writeFile(dir / "walk_0004.lbm", lbm);
     writeFile(dir / "walk_0005.bmp", solid(red));
+    writeFile(dir / "walk_0006.iff", lbm);
     writeFile(dir / "taken.png", png());
     writeFile(dir / "run.gif", gifOfTwoFrames());
     writeFile(dir / "temp/taken.bmp", Bytes{'k'});
     const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", "walk 0002.tga", "walk_0003.pcx", "walk_0004.lbm",
-                                                "walk_0005.bmp", "taken.png", "run.gif"},
+                                                "walk_0005.bmp", "walk_0006.iff", "taken.png", "run.gif"},
                                    "");
     ASSERT_EQ(list.status, 0) << list.out;
     const ScriptRun r = runBatch(dir.path(), "drop-extension.bat", batchFile("rem Renames temp\\walk_0001.png.bmp"));
@@ -331,7 +333,7 @@ TEST(Recipes, SourceExtensionDroppedOnWindows)
     EXPECT_EQ(listDir(dir / "temp"),
               (std::vector<std::string>{"run.gif_dec1.bmp", "run.gif_dec2.bmp", "taken.bmp", "taken.png.bmp",
                                         "walk 0002.bmp", "walk_0001.bmp", "walk_0003.bmp", "walk_0004.bmp",
-                                        "walk_0005.bmp"}));
+                                        "walk_0005.bmp", "walk_0006.bmp"}));
     EXPECT_EQ(readFile(dir / "temp/taken.bmp"), Bytes{'k'});
 }
 
