@@ -1,5 +1,5 @@
 // Coverage-guided fuzzing of the LBM path: each input goes through the
-// tool's own loading path (our reader, then the library's BMP
+// tool's own loading path (our reader, then the library's TGA
 // reader on the copy) as a file named .lbm. Built only on request
 // (-DSPRITECONV_FUZZ=ON with afl++'s compilers; fuzz/run lbm drives it).
 //
@@ -11,7 +11,7 @@
 //
 // Two faults that do not crash count as crashes (the harness aborts): an
 // LBM that our reader accepts but whose copy the library refuses (the copy
-// is a plain BMP that it must always read), and anything written on
+// is a plain TGA that it must always read), and anything written on
 // standard error.
 //
 // Under afl-fuzz it runs in persistent mode, many inputs per process. Built

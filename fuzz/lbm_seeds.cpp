@@ -71,6 +71,22 @@ int main(int argc, char **argv)
     seeds.push_back({"ilbm-ham8", ham8});
     for (unsigned planes : {24u, 32u})
         seeds.push_back({"ilbm" + std::to_string(planes), ilbm(planes, 0)});
+    // Direct colour: DCOL's counts of red, green and blue planes.
+    for (const auto &bits : {std::vector<unsigned>{4, 4, 4}, {5, 6, 5}, {10, 10, 4}, {2, 2, 2}}) {
+        const unsigned planes = bits[0] + bits[1] + bits[2];
+        LbmSpec s = ilbm(planes, 0);
+        s.before = {dcolChunk(bits[0], bits[1], bits[2])};
+        seeds.push_back({"ilbm-direct" + std::to_string(bits[0]) + std::to_string(bits[1]) + std::to_string(bits[2]), s});
+    }
+    LbmSpec directMask = ilbm(12, 0);
+    directMask.before = {dcolChunk(4, 4, 4)};
+    directMask.masking = 1;
+    directMask.rows = ilbmRows(values(19 * 3, 12), 19, 3, 12, std::vector<std::uint8_t>(19 * 3, 1));
+    seeds.push_back({"ilbm-direct444-mask", directMask});
+    LbmSpec keyed = ilbm(8, 256);
+    keyed.masking = 2;
+    keyed.transparentColour = 7;
+    seeds.push_back({"ilbm8-transparent-colour", keyed});
     for (int rowBytes : {20, 32, 19}) {
         LbmSpec s;
         s.pbm = true;

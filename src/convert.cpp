@@ -1,17 +1,19 @@
 #include "convert.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <iostream>
 
 #include "images.h"
+#include "write_failure.h"
 
 namespace {
 
 void reportNotFound(const std::string &path) { std::cout << "\n\n" << path << " not found.\n\n"; }
 
-void reportNotWritten(const OutputPath &path, int /*error*/)
+void reportNotWritten(const OutputPath &path, int error)
 {
-    std::cout << "\n\n" << shownPath(path) << " could not be written.\n\n";
+    std::cout << "\n\n" << shownPath(path) << " could not be written: " << writeFailureReason(path, error) << ".\n\n";
 }
 
 // The output of frame k (from 1) of an animation whose one picture would go
@@ -48,6 +50,8 @@ FrameResult convertPicture(RGB *palette, const std::string &first, const std::st
         const bool written = picture && savePicture(path, picture, palette, error);
         if (picture)
             releasePicture(picture);
+        else
+            error = ENOMEM;  // the library refuses a frame of a copy that passed our checks only for want of memory
         if (!written)
             failed = path;
         return written;

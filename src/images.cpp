@@ -65,12 +65,12 @@ const Format formats[] = {
     {"tga", {{reads<parseTga, copyTga>, load_tga_pf}}},
     {"pcx", {{reads<parsePcx, copyPcx>, load_pcx_pf}}},
     {"png", {{reads<parsePng, copyPng>, decodePng}}},
-    // Handed over as a BMP: the library's LBM reader overruns its buffers
+    // Handed over as a TGA: the library's LBM reader overruns its buffers
     // even on valid files and reads only from a path. Games ship Deluxe
     // Paint pictures under all three names.
-    {"lbm", {{reads<parseLbm, copyLbm>, load_bmp_pf}}},
-    {"ilbm", {{reads<parseLbm, copyLbm>, load_bmp_pf}}},
-    {"iff", {{reads<parseLbm, copyLbm>, load_bmp_pf}}},
+    {"lbm", {{reads<parseLbm, copyLbm>, load_tga_pf}}},
+    {"ilbm", {{reads<parseLbm, copyLbm>, load_tga_pf}}},
+    {"iff", {{reads<parseLbm, copyLbm>, load_tga_pf}}},
 };
 
 // The entry for the text after the last dot of the last path component,

@@ -61,6 +61,7 @@ int ended(int status)
 
 int run(int argc, char **argv)
 {
+    os::ignoreBrokenPipe();
     os::prepareConsole();
     if (answeredRequest(argc, argv))
         return ended(std::cout.flush() ? exitComplete : exitFailed);  // an answer nobody could read is a failure

@@ -22,13 +22,20 @@ namespace os {
 // failed write, to be reported, instead of ending the process.
 void ignoreFileSizeSignal();
 
+// Makes a write to a standard output whose reader has gone (a pipe into
+// `head`) fail like a write to a full disk, so that the run goes on and
+// reports it by its status, instead of ending the process.
+void ignoreBrokenPipe();
+
 // Makes the console show the names the tool prints and read the names typed
 // in the encoding the tool reads them in (UTF-8 where Windows runs the
 // program in UTF-8), until the process ends. Nothing elsewhere.
 void prepareConsole();
 
 // The console pause after a dialogue: waits for one key on a terminal and
-// does nothing when standard input is not one.
+// does nothing when standard input is not one. The terminal's settings are
+// as they were afterwards, also when a signal ends the process during the
+// wait, and while a stop (Ctrl-Z) holds it.
 void pauseConsole();
 
 // True when the tool's console is its own: started by a drop on the program
@@ -51,6 +58,25 @@ extern const char refusedCharacters[];
 bool leadsElsewhere(const std::string &component);
 // True when a file name names a device, whatever folder it is in.
 bool namesADevice(const std::string &name);
+
+// --- why a write failed -------------------------------------------------------
+
+// What a path names, links followed: nothing, a link that leads nowhere (or
+// round in a loop), a folder, something else, or what cannot be told (no
+// permission to look).
+enum class Found { nothing, linkToNothing, folder, other, unknown };
+Found whatIsAt(const std::string &path);
+// The errno value that making a file in folder ("" for the current one) is
+// known to meet: EACCES without the permission, EROFS on a read-only disk;
+// 0 when nothing is known against it.
+int whyNotWritable(const std::string &folder);
+// True when the file at path is one the system refuses to replace as it is
+// (Windows' read-only files); never on Unix, where the folder decides.
+bool refusesReplacement(const std::string &path);
+// True when the system could never take component as a name, whatever the
+// folder: over its length limit where the system gives no error of its own
+// for that (Windows, which counts UTF-16 units).
+bool nameTooLong(const std::string &component);
 
 // --- files ------------------------------------------------------------------
 

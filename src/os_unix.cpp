@@ -87,9 +87,20 @@ void keepPermissions(int fd, const std::string &path)
 {
     // A replaced symbolic link is not followed: the new file has the
     // permissions of any new output, never those of whatever it pointed to.
-    struct stat previous;
-    if (lstat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
-        fchmod(fd, previous.st_mode & 07777);
+    struct stat previous, now;
+    if (lstat(path.c_str(), &previous) != 0 || !S_ISREG(previous.st_mode) || fstat(fd, &now) != 0)
+        return;
+    mode_t mode = previous.st_mode & 07777;
+    // Setuid and setgid run a program as its owner and group: carried to a
+    // file of another owner (root's run replacing a user's file) they would
+    // hand that owner's rights to whoever runs it. The system drops them
+    // when a file changes hands; so does the replacement. Setgid also goes
+    // when only the group differs, as it would give another group.
+    if (now.st_uid != previous.st_uid)
+        mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+    if (now.st_gid != previous.st_gid)
+        mode &= static_cast<mode_t>(~S_ISGID);
+    fchmod(fd, mode);
 }
 
 bool renameOver(const std::string &from, const std::string &to) { return std::rename(from.c_str(), to.c_str()) == 0; }
@@ -155,7 +166,34 @@ void removeUnlessHeld(const std::string &folder, const std::string &name, unsign
     close(fd);
 }
 
+Found whatIsAt(const std::string &path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? Found::folder : Found::other;
+    if (errno == ELOOP)
+        return Found::linkToNothing;  // links that lead round to each other
+    if (errno != ENOENT)
+        return errno == ENOTDIR ? Found::nothing : Found::unknown;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) ? Found::linkToNothing : Found::nothing;
+}
+
+int whyNotWritable(const std::string &folder)
+{
+    // The effective user's rights, as a write would meet them.
+    if (faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+}
+
+bool refusesReplacement(const std::string &) { return false; }
+
+// The system says ENAMETOOLONG itself, by the limit of the file system at hand.
+bool nameTooLong(const std::string &) { return false; }
+
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 // The terminal shows and sends whatever bytes the tool prints and reads.
 void prepareConsole() {}
@@ -183,24 +221,120 @@ void discardPendingInput()
 
 } // namespace
 
+namespace {
+
+// What ends the process while the pause waits: Ctrl-C and Ctrl-\ at the
+// terminal, a kill, the terminal closed. Each finds the terminal without
+// echo or line editing, which a shell that does not repair it (dash) would
+// keep, so the settings are given back first.
+const int endingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+const std::size_t endingCount = sizeof endingSignals / sizeof endingSignals[0];
+struct sigaction dispositionsBefore[endingCount];
+// Ctrl-Z stops the process, and the shell takes the terminal back as it is;
+// going on (fg), the pause wants its own settings again.
+const int stoppingSignals[] = {SIGTSTP, SIGCONT};
+const std::size_t stoppingCount = sizeof stoppingSignals / sizeof stoppingSignals[0];
+struct sigaction stoppingBefore[stoppingCount];
+termios terminalBefore;
+termios terminalWaiting;
+
+extern "C" void endDuringPause(int number)
+{
+    const int saved = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+    // The signal is held until this returns; then whatever the process did
+    // with it before the pause (end, most likely) does it.
+    for (std::size_t i = 0; i < endingCount; ++i)
+        if (endingSignals[i] == number)
+            sigaction(number, &dispositionsBefore[i], nullptr);
+    raise(number);
+    errno = saved;
+}
+
+extern "C" void stopDuringPause(int number)
+{
+    const int saved = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+    struct sigaction caught;
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(number, &stop, &caught);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);  // stopped here until the shell lets the process go on
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    sigaction(number, &caught, nullptr);
+    errno = saved;
+}
+
+extern "C" void goOnWithPause(int)
+{
+    const int saved = errno;
+    // Only the process in the terminal's foreground may set it; one sent on
+    // in the background stops at its read until it is brought back, and is
+    // then continued again.
+    if (tcgetpgrp(STDIN_FILENO) == getpgrp())
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminalWaiting);
+    errno = saved;
+}
+
+void catchPauseSignals()
+{
+    struct sigaction caught {};
+    caught.sa_handler = endDuringPause;
+    sigemptyset(&caught.sa_mask);
+    for (const int number : endingSignals)
+        sigaddset(&caught.sa_mask, number);  // one restore at a time
+    for (const int number : stoppingSignals)
+        sigaddset(&caught.sa_mask, number);
+    for (std::size_t i = 0; i < endingCount; ++i) {
+        sigaction(endingSignals[i], nullptr, &dispositionsBefore[i]);
+        // A signal the process was started ignoring cannot end the wait.
+        if (dispositionsBefore[i].sa_handler != SIG_IGN)
+            sigaction(endingSignals[i], &caught, nullptr);
+    }
+    for (std::size_t i = 0; i < stoppingCount; ++i) {
+        caught.sa_handler = stoppingSignals[i] == SIGTSTP ? stopDuringPause : goOnWithPause;
+        sigaction(stoppingSignals[i], nullptr, &stoppingBefore[i]);
+        if (stoppingBefore[i].sa_handler != SIG_IGN)
+            sigaction(stoppingSignals[i], &caught, nullptr);
+    }
+}
+
+void releasePauseSignals()
+{
+    for (std::size_t i = 0; i < endingCount; ++i)
+        sigaction(endingSignals[i], &dispositionsBefore[i], nullptr);
+    for (std::size_t i = 0; i < stoppingCount; ++i)
+        sigaction(stoppingSignals[i], &stoppingBefore[i], nullptr);
+}
+
+} // namespace
+
 void pauseConsole()
 {
     // Nobody is there to press a key when input comes from a pipe or a file.
     if (!isatty(STDIN_FILENO))
         return;
     std::cout << "Press any key to continue . . . " << std::flush;
-    termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-        termios raw = saved;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (tcgetattr(STDIN_FILENO, &terminalBefore) == 0) {
+        terminalWaiting = terminalBefore;
+        terminalWaiting.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        terminalWaiting.c_cc[VMIN] = 1;
+        terminalWaiting.c_cc[VTIME] = 0;
+        // Caught before the terminal changes, so that no moment is left in
+        // which a signal would end the process with it changed.
+        catchPauseSignals();
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminalWaiting);
         unsigned char key;
         while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
         }
         discardPendingInput();
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+        releasePauseSignals();
     }
     std::cout << "\n" << std::flush;
 }

@@ -314,9 +314,57 @@ void removeUnlessHeld(const std::string &folder, const std::string &name, unsign
     CloseHandle(file);
 }
 
+Found whatIsAt(const std::string &path)
+{
+    const std::wstring name = wideName(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+                   ? Found::nothing
+                   : Found::unknown;
+    }
+    // A link's own attributes: whether it leads anywhere is seen by opening
+    // what it leads to.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        const HANDLE target =
+            CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (target == INVALID_HANDLE_VALUE)
+            return Found::linkToNothing;
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool folder =
+            GetFileInformationByHandle(target, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        CloseHandle(target);
+        return folder ? Found::folder : Found::other;
+    }
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? Found::folder : Found::other;
+}
+
+// A folder's read-only attribute does not keep files out of it, and its
+// access rights are seen only by trying.
+int whyNotWritable(const std::string &) { return 0; }
+
+bool refusesReplacement(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesW(wideName(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Windows takes names of up to 255 UTF-16 units, and says only that it
+// cannot make a longer one.
+bool nameTooLong(const std::string &component)
+{
+    return MultiByteToWideChar(CP_ACP, 0, component.data(), static_cast<int>(component.size()), nullptr, 0) > 255;
+}
+
 long processId() { return _getpid(); }
 
 void ignoreFileSizeSignal() {}
+
+// A write into a pipe nobody reads fails there with no signal.
+void ignoreBrokenPipe() {}
 
 void prepareConsole()
 {

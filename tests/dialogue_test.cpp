@@ -316,7 +316,7 @@ TEST(Dialogue, OutputFolderThatCannotBeMadeStopsTheRun)
     writeFile(dir / "frames/walk2.bmp", solid({5, 6, 7}));
     writeFile(dir / "temp/frames", Bytes{'k'});
     const RunResult r = runTool(dir.path(), {}, "frames/walk\n1\n");
-    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/frames/walk_dec1.bmp")));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/frames/walk_dec1.bmp", "temp/frames is not a folder")));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"frames"});
@@ -329,7 +329,7 @@ TEST(Dialogue, RegularFileNamedTempStopsTheRun)
     writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
     writeFile(dir / "temp", Bytes{'x'});
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/walk_dec1.bmp")));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/walk_dec1.bmp", "temp is not a folder")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(readFile(dir / "temp"), Bytes{'x'});
 }
@@ -344,7 +344,7 @@ TEST(Dialogue, FullDiskStopsTheRunAndLeavesNoPartialFile)
     RunOptions limit;
     limit.fileSizeLimit = 1000;  // frame 1 (70 bytes) fits, frame 2 (4854 bytes) does not
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n", limit);
-    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/walk_dec2.bmp")));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/walk_dec2.bmp", "a file size limit is reached")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
 }
@@ -384,7 +384,7 @@ TEST(Dialogue, FailedReplacementKeepsTheOldOutputWhole)
     RunOptions limit;
     limit.fileSizeLimit = 1000;
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n1\n", limit);
-    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notWritten("temp/walk_dec1.bmp")));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notWritten("temp/walk_dec1.bmp", "a file size limit is reached")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(readFile(dir / "temp/walk_dec1.bmp"), old);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});

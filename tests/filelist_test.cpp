@@ -198,7 +198,7 @@ TEST(FileList, FailedWriteStopsTheRunAndKeepsEarlierOutputs)
     // A file where the output's folder would be made.
     writeFile(dir / "temp/sub", Bytes{'k'});
     const RunResult r = runTool(dir.path(), {"src/", "a", "sub/b", "c"}, "");
-    EXPECT_EQ(r.out, nl(notWritten("temp/sub/b.bmp")));
+    EXPECT_EQ(r.out, nl(notWritten("temp/sub/b.bmp", "temp/sub is not a folder")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), (std::vector<std::string>{"a.bmp", "sub"}));
     EXPECT_EQ(readFile(dir / "temp/sub"), Bytes{'k'});
@@ -210,7 +210,7 @@ TEST(FileList, OutputThatIsAFolderIsAFailedWriteAndTheFolderStays)
     writeFile(dir / "src/a.bmp", solid({10, 20, 30}));
     writeFile(dir / "temp/a.bmp/inside.txt", Bytes{'k'});
     const RunResult r = runTool(dir.path(), {"src/", "a"}, "");
-    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp")));
+    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp", "there is a folder of that name")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
     EXPECT_EQ(readFile(dir / "temp/a.bmp/inside.txt"), Bytes{'k'});
@@ -248,7 +248,7 @@ TEST(FileList, FailedInPlaceRewriteLeavesTheSourceUntouched)
     RunOptions limit;
     limit.fileSizeLimit = 4096;  // the uncompressed copy needs 12342 bytes
     const RunResult r = runTool(dir.path(), {"temp/", "walk"}, "", limit);
-    EXPECT_EQ(r.out, nl(notWritten("temp/walk.bmp")));
+    EXPECT_EQ(r.out, nl(notWritten("temp/walk.bmp", "a file size limit is reached")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(readFile(dir / "temp/walk.bmp"), source);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});

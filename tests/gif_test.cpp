@@ -677,7 +677,7 @@ TEST(GifInAList, AFrameThatCannotBeWrittenStopsTheRestAndTheRun)
     writeFile(dir / "temp/walk.gif_dec2.bmp/in-the-way", {});  // a folder where frame 2 goes
     const RunResult r = runTool(dir.path(), {"./", "walk.gif"}, "");
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, nl(notWritten("temp/walk.gif_dec2.bmp")));
+    EXPECT_EQ(r.out, nl(notWritten("temp/walk.gif_dec2.bmp", "there is a folder of that name")));
     EXPECT_TRUE(outputIs(dir / "temp/walk.gif_dec1.bmp", 2, 1, pixelsOf("rg")));
     EXPECT_FALSE(exists(dir / "temp/walk.gif_dec3.bmp"));
 }

@@ -122,6 +122,13 @@ void displayModeRows(std::vector<ReaderVerdict> &t)
                       shown(mapOf(64), idx)));
     t.push_back(loads("IlbmExtraHalfBriteAt5Planes", lbm(ilbm(5, 1, 32), [](LbmSpec &s) { s.camg = 0x80; }), 19, 3,
                       shown(mapOf(32), indicesFor(19, 3, 5))));
+    // Half-brite is 6 planes only: at 8, colours 32 to 63 are the map's own.
+    t.push_back(loads("IlbmExtraHalfBriteAt8Planes", lbm(ilbm(8, 1, 256), [&](LbmSpec &s) {
+                          s.camg = 0x80;
+                          s.width = 16;
+                          s.height = 4;
+                          s.rows = ilbmRows(idx, 16, 4, 8);
+                      }), 16, 4, shown(mapOf(256), idx)));
     // With no map there are no colours to halve: grey, as for any index picture.
     std::vector<Rgb> grey64;
     for (int i = 0; i < 64; ++i)
@@ -213,6 +220,102 @@ void deepRows(std::vector<ReaderVerdict> &t)
                       }), 2, 1, {through16Each({{0x33, 0x22, 0x11}})[0], {255, 0, 255}}));
 }
 
+// netpbm's level, out of 255, of value v of a channel of bits bits in a
+// direct-colour picture whose widest channel has widest bits: brought to
+// that channel's range, then to 0..255, rounding each time (as its
+// ilbmtoppm, then pamdepth 255, give them).
+std::uint8_t netpbmLevel(std::uint32_t v, unsigned bits, unsigned widest)
+{
+    const std::uint64_t top = (std::uint64_t(1) << bits) - 1, range = (std::uint64_t(1) << widest) - 1;
+    const std::uint64_t wide = (v * range + top / 2) / top;
+    return static_cast<std::uint8_t>((wide * 255 + range / 2) / range);
+}
+
+// A direct-colour picture of 19x2 pixels whose DCOL gives these bits, and
+// the colours netpbm gives it.
+struct Direct {
+    LbmSpec spec;
+    std::vector<std::uint32_t> values;  // as stored
+    std::vector<Rgb> colours;
+};
+Direct directPicture(unsigned red, unsigned green, unsigned blue, std::uint8_t compression)
+{
+    const unsigned bits[3] = {red, green, blue};
+    const unsigned widest = std::max({red, green, blue});
+    std::vector<DirectPixel> pixels;
+    Direct d;
+    for (std::uint32_t i = 0; i < 19 * 2; ++i) {
+        // Every channel's 0, its top, and values between.
+        const auto value = [&](unsigned c, std::uint32_t step) {
+            const std::uint32_t top = (std::uint32_t(1) << bits[c]) - 1;
+            return i == 0 ? 0 : i == 1 ? top : (i * step + c) & top;
+        };
+        const DirectPixel p{value(0, 7), value(1, 13), value(2, 29)};
+        pixels.push_back(p);
+        d.colours.push_back({netpbmLevel(p.red, red, widest), netpbmLevel(p.green, green, widest), netpbmLevel(p.blue, blue, widest)});
+    }
+    d.spec.width = 19;
+    d.spec.height = 2;
+    d.spec.planes = static_cast<std::uint8_t>(red + green + blue);
+    d.spec.compression = compression;
+    d.spec.before = {dcolChunk(red, green, blue)};
+    d.values = directValues(pixels, bits);
+    d.spec.rows = ilbmRows(d.values, 19, 2, d.spec.planes);
+    return d;
+}
+
+// Direct colour: a DCOL chunk gives the bits of red, green and blue planes.
+void directRows(std::vector<ReaderVerdict> &t)
+{
+    const unsigned layouts[][3] = {{4, 4, 4}, {5, 6, 5}, {5, 5, 5}, {8, 8, 8}, {8, 8, 4}, {3, 4, 5}, {3, 5, 7},
+                                   {10, 10, 4}, {16, 4, 4}, {1, 1, 1}, {2, 2, 2}};
+    for (const auto &b : layouts)
+        for (std::uint8_t compression : {0, 1}) {
+            const Direct d = directPicture(b[0], b[1], b[2], compression);
+            const std::string name = "IlbmDirect" + std::to_string(b[0]) + "_" + std::to_string(b[1]) + "_" +
+                                     std::to_string(b[2]) + (compression ? "ByteRun1" : "Uncompressed");
+            t.push_back(loads(name, lbm(d.spec), 19, 2, through16Each(d.colours)));
+        }
+    // In 3:4:5 netpbm's two roundings show at the working depth: green 5 of
+    // 15 (pixel 4) is 10 of 31, so 82, not 85 (20 of 63, not 21).
+    // Modes and maps mean nothing to colours stored whole; a mask plane
+    // follows the colour planes; a transparent colour is not read.
+    const Direct plain = directPicture(4, 4, 4, 1);
+    t.push_back(loads("IlbmDirectWithModesAndMap", lbm(plain.spec, [](LbmSpec &s) {
+                          s.camg = 0x880;
+                          s.cmap = mapOf(16);
+                      }), 19, 2, through16Each(plain.colours)));
+    std::vector<std::uint8_t> mask(19 * 2, 1);
+    mask[3] = mask[20] = 0;
+    std::vector<Rgb> masked = through16Each(plain.colours);
+    masked[3] = masked[20] = {255, 0, 255};
+    t.push_back(loads("IlbmDirectMaskPlane", lbm(plain.spec, [&](LbmSpec &s) {
+                          s.masking = 1;
+                          s.rows = ilbmRows(plain.values, 19, 2, 12, mask);
+                      }), 19, 2, masked));
+    t.push_back(loads("IlbmDirectTransparentColourNotRead", lbm(plain.spec, [](LbmSpec &s) {
+                          s.masking = 2;
+                          s.transparentColour = 0;
+                      }), 19, 2, through16Each(plain.colours)));
+
+    // Counts that do not add up to the planes, a count of 0 or over 16, more than 24 planes.
+    t.push_back(refused("IlbmDirectCountsShortOfThePlanes", lbm(plain.spec, [](LbmSpec &s) { s.before = {dcolChunk(4, 4, 3)}; }), LbmRefusal::directColour));
+    t.push_back(refused("IlbmDirectCountsOverThePlanes", lbm(plain.spec, [](LbmSpec &s) { s.before = {dcolChunk(4, 5, 4)}; }), LbmRefusal::directColour));
+    t.push_back(refused("IlbmDirectCountOf0", lbm(plain.spec, [](LbmSpec &s) { s.before = {dcolChunk(0, 8, 4)}; }), LbmRefusal::directColour));
+    t.push_back(refused("IlbmDirectCountOf17", lbm(plain.spec, [](LbmSpec &s) {
+                            s.planes = 24;
+                            s.before = {dcolChunk(17, 4, 3)};
+                        }), LbmRefusal::directColour));
+    t.push_back(refused("IlbmDirect30Planes", lbm(plain.spec, [](LbmSpec &s) {
+                            s.planes = 30;
+                            s.compression = 0;
+                            s.before = {dcolChunk(10, 10, 10)};
+                            s.body = Bytes(30 * 4 * 2, 0);
+                        }), LbmRefusal::planes));
+    // A DCOL shorter than its four bytes is skipped: 12 planes are not read.
+    t.push_back(refused("IlbmDirectShortDcol", lbm(plain.spec, [](LbmSpec &s) { s.before = {iffChunk("DCOL", {4, 4, 4})}; }), LbmRefusal::planes));
+}
+
 // PBM, a byte a pixel, its rows padded three ways at odd widths.
 void pbmLayoutRows(std::vector<ReaderVerdict> &t)
 {
@@ -260,6 +363,31 @@ void pbmLayoutRows(std::vector<ReaderVerdict> &t)
                       shown(testPalette(), {0, 1, 2, 3, 4, 5, 6, 7})));
 }
 
+// Transparency, beside transparency_test's rows: always meant in an LBM.
+void transparencyRows(std::vector<ReaderVerdict> &t)
+{
+    const Rgb maskColour = {255, 0, 255};
+    LbmSpec keyed = ilbm(8, 1, 256);
+    keyed.masking = 2;
+    keyed.transparentColour = 7;
+    keyed.rows = ilbmRows(std::vector<std::uint8_t>(19 * 3, 7), 19, 3, 8);
+    // A picture of nothing but its transparent colour is all mask colour.
+    t.push_back(loads("IlbmEveryPixelTheTransparentColour", lbm(keyed), 19, 3, std::vector<Rgb>(19 * 3, maskColour)));
+    t.push_back(loads("PbmEveryPixelTheTransparentColour", lbm(keyed, [](LbmSpec &s) {
+                          s.pbm = true;
+                          s.rows = pbmRows(std::vector<std::uint8_t>(19 * 3, 7), 19, 3, 20);
+                      }), 19, 3, std::vector<Rgb>(19 * 3, maskColour)));
+    t.push_back(loads("IlbmMaskPlaneZeroEverywhereByteRun1", lbm(ilbm(4, 1, 16), [](LbmSpec &s) {
+                          s.masking = 1;
+                          s.rows = ilbmRows(indicesFor(19, 3, 4), 19, 3, 4, std::vector<std::uint8_t>(19 * 3, 0));
+                      }), 19, 3, std::vector<Rgb>(19 * 3, maskColour)));
+    // The field holds 16 bits: 263 is no index of 8 planes, though its low byte is 7.
+    for (unsigned colour : {263u, 0xFF07u})
+        t.push_back(loads("Ilbm8PlanesTransparentColour" + std::to_string(colour) + "MarksNoPixel", lbm(keyed, [&](LbmSpec &s) {
+                              s.transparentColour = static_cast<std::uint16_t>(colour);
+                          }), 19, 3, shown(mapOf(256), std::vector<std::uint8_t>(19 * 3, 7))));
+}
+
 // Colour maps, chunk order and padding.
 void mapAndChunkRows(std::vector<ReaderVerdict> &t)
 {
@@ -279,7 +407,7 @@ void mapAndChunkRows(std::vector<ReaderVerdict> &t)
                           s.before = {iffChunk("CMAP", entries)};
                       }), 19, 3, shown(mapOf(2), idx4)));
     // No map: grey levels over 0 to 255.
-    for (unsigned planes : {1u, 3u, 8u}) {
+    for (unsigned planes : {1u, 3u, 5u, 8u}) {
         std::vector<Rgb> levels;
         const unsigned top = (1u << planes) - 1;
         for (unsigned i = 0; i <= top; ++i)
@@ -287,6 +415,15 @@ void mapAndChunkRows(std::vector<ReaderVerdict> &t)
         t.push_back(loads("Ilbm" + std::to_string(planes) + "PlanesWithoutMapIsGrey", lbm(ilbm(planes, 1, 0), [](LbmSpec &s) { s.cmap.reset(); }), 19, 3,
                           shown(levels, indicesFor(19, 3, planes))));
     }
+
+    // Rounded, not cut: index 16 of 31 is 131.6, so 132 (33 at the library's
+    // 6 bits a channel, where 131 would be 32).
+    t.push_back(loads("Ilbm5PlanesWithoutMapRoundsItsGreys", lbm(ilbm(5, 0, 0), [](LbmSpec &s) {
+                          s.cmap.reset();
+                          s.width = 4;
+                          s.height = 1;
+                          s.rows = ilbmRows(std::vector<std::uint8_t>{16, 31, 1, 15}, 4, 1, 5);
+                      }), 4, 1, shown({grey(132), grey(255), grey(8), grey(123)}, {0, 1, 2, 3})));
 
     // Any order before BODY, unknown chunks of odd lengths skipped with
     // their pad byte, chunks after BODY and bytes after the FORM ignored.
@@ -398,6 +535,23 @@ void refusedRows(std::vector<ReaderVerdict> &t)
                             s.height = 2;
                             s.body = Bytes{0xFD, 0xF0, 0xFF, 0x0F};  // four bytes where a row holds two, then a row
                         }), LbmRefusal::runPastRow));
+    // One byte past its row, a literal or a repeat, at a row's start or after a run.
+    const std::pair<const char *, Bytes> onePast[] = {
+        {"Repeat", {0xFE, 0xF0, 0x01, 0xFF, 0xFF}},           // three bytes where a row holds two
+        {"Literal", {0x02, 0xF0, 0x0F, 0xFF, 0x01, 0xFF, 0xFF}},
+        {"RepeatAfterARun", {0x00, 0xF0, 0xFF, 0x0F, 0x01, 0xFF, 0xFF}},
+    };
+    for (const auto &[kind, body] : onePast)
+        t.push_back(refused(std::string("IlbmRunOneBytePastItsRow") + kind, lbm(ilbm(1, 1, 2), [&](LbmSpec &s) {
+                                s.width = 16;
+                                s.height = 2;
+                                s.body = body;
+                            }), LbmRefusal::runPastRow));
+    t.push_back(refused("PbmRunOneBytePastItsRow", lbm(pbm, [](LbmSpec &s) {
+                            s.compression = 1;
+                            s.height = 1;
+                            s.body = Bytes{0xFC, 3};  // five bytes where a row holds four
+                        }), LbmRefusal::runPastRow));
     t.push_back(refused("PbmRunCrossesRowEnd", lbm(pbm, [](LbmSpec &s) {
                             s.compression = 1;
                             s.body = Bytes{0xF9, 3, 0xFD, 4};  // eight bytes where a row holds four, then a row
@@ -464,7 +618,9 @@ std::vector<ReaderVerdict> cases()
     planeRows(t);
     displayModeRows(t);
     deepRows(t);
+    directRows(t);
     pbmLayoutRows(t);
+    transparencyRows(t);
     mapAndChunkRows(t);
     refusedRows(t);
     return t;

@@ -54,6 +54,7 @@ struct ClimbCase {
     const char *name;
     std::vector<std::string> args;  // run in dir/work; frames in dir and dir/work
     std::string output;
+    std::string why;  // the reason the tool gives
     // Windows rows: a frame the source name reaches there (as the Linux file
     // Wine finds, under work/src), and a folder under work/temp where the
     // output would land if it were written.
@@ -90,7 +91,7 @@ TEST_P(ClimbingOut, IsAFailedWriteAndTouchesNothing)
 
     const RunResult r = runTool(work, c.args, "");
 
-    EXPECT_EQ(r.out, nl(notWritten(c.output)));
+    EXPECT_EQ(r.out, nl(notWritten(c.output, c.why)));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"walk1.bmp", "work"}));
@@ -102,15 +103,20 @@ TEST_P(ClimbingOut, IsAFailedWriteAndTouchesNothing)
     EXPECT_EQ(readFile(work + "/walk.bmp"), source);
 }
 
+const char climbs[] = "the name leads out of temp";
+const char dotsAndSpaces[] = "Windows reads a folder name of dots and spaces as another folder";
+const char colon[] = "Windows reads a colon as a drive or a stream";
+
 ClimbCase anywhere(const char *name, std::vector<std::string> args, std::string output)
 {
-    return ClimbCase{name, std::move(args), std::move(output), false, "", ""};
+    return ClimbCase{name, std::move(args), std::move(output), climbs, false, "", ""};
 }
 
-ClimbCase onWindows(const char *name, std::vector<std::string> args, std::string output, std::string frame,
-                    std::string landing)
+ClimbCase onWindows(const char *name, std::vector<std::string> args, std::string output, std::string why,
+                    std::string frame, std::string landing)
 {
-    return ClimbCase{name, std::move(args), std::move(output), true, std::move(frame), std::move(landing)};
+    return ClimbCase{name, std::move(args), std::move(output), std::move(why), true, std::move(frame),
+                     std::move(landing)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,14 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
 // the stream of a file "C" on NTFS, a folder "C:" under Wine).
 INSTANTIATE_TEST_SUITE_P(
     WindowsNames, ClimbingOut,
-    ::testing::Values(onWindows("DotsThenASpace", {"src/", ".. /walk"}, "temp/.. /walk.bmp", ".. /walk.bmp", ".. "),
+    ::testing::Values(onWindows("DotsThenASpace", {"src/", ".. /walk"}, "temp/.. /walk.bmp", dotsAndSpaces, ".. /walk.bmp", ".. "),
                       // Windows drops one trailing dot of a folder name: ". ." is read as ". ".
-                      onWindows("DotSpaceDot", {"src/", ". ./walk"}, "temp/. ./walk.bmp", ". /walk.bmp", ". "),
+                      onWindows("DotSpaceDot", {"src/", ". ./walk"}, "temp/. ./walk.bmp", dotsAndSpaces, ". /walk.bmp", ". "),
                       // "..." is read as "..", which the file system then refuses.
-                      onWindows("ThreeDots", {"src/x", ".../walk"}, "temp/.../walk.bmp", "x../walk.bmp", ""),
-                      onWindows("DriveLetter", {"src/", "C:walk"}, "temp/C:walk.bmp", "C:walk.bmp", ""),
-                      onWindows("DriveFolder", {"src/", "C:/walk"}, "temp/C:/walk.bmp", "C:/walk.bmp", "C:"),
-                      onWindows("Stream", {"src/", "walk:x"}, "temp/walk:x.bmp", "walk:x.bmp", "")),
+                      onWindows("ThreeDots", {"src/x", ".../walk"}, "temp/.../walk.bmp", dotsAndSpaces, "x../walk.bmp", ""),
+                      onWindows("DriveLetter", {"src/", "C:walk"}, "temp/C:walk.bmp", colon, "C:walk.bmp", ""),
+                      onWindows("DriveFolder", {"src/", "C:/walk"}, "temp/C:/walk.bmp", colon, "C:/walk.bmp", "C:"),
+                      onWindows("Stream", {"src/", "walk:x"}, "temp/walk:x.bmp", colon, "walk:x.bmp", "")),
     [](const ::testing::TestParamInfo<ClimbCase> &info) { return std::string(info.param.name); });
 
 // The same names are plain names on Linux, written where they say.
@@ -185,7 +191,7 @@ TEST(Outputs, ASequenceWhoseNameClimbsOutStopsAtItsFirstFrame)
     const Bytes outside = solid({1, 1, 1});
     writeFile(work + "/walk_dec1.bmp", outside);
     const RunResult r = runTool(work, {}, "../walk\n1\n1\n");
-    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notWritten("temp/../walk_dec1.bmp")));
+    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notWritten("temp/../walk_dec1.bmp", climbs)));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(work), (std::vector<std::string>{"temp", "walk_dec1.bmp"}));
     EXPECT_EQ(listDir(work + "/temp"), std::vector<std::string>{});
@@ -292,20 +298,20 @@ INSTANTIATE_TEST_SUITE_P(
                  0, {}),
         // A component that is a file fails that write, as it always has.
         listRun("AFileInAFoldersPlaceFailsTheWrite", {"./", "frames/run/walk1.bmp"},
-                notWritten("temp/frames/run/walk1.bmp.bmp"), 255, {"frames"}, "frames"),
+                notWritten("temp/frames/run/walk1.bmp.bmp", "temp/frames is not a folder"), 255, {"frames"}, "frames"),
         sequence("AFileInAFoldersPlaceStopsTheSequence", "frames/run/walk\n1\n",
-                 notWritten("temp/frames/run/walk_dec1.bmp"), 255, {"frames/", "frames/run"}, "frames/run"),
+                 notWritten("temp/frames/run/walk_dec1.bmp", "temp/frames/run is not a folder"), 255, {"frames/", "frames/run"}, "frames/run"),
         // Names that climb out or begin at the root are not written, and
         // nothing is made for them.
         listRun("ANameThatClimbsOutMakesNone", {"./", "frames/new/../run/walk1.bmp"},
-                notWritten("temp/frames/new/../run/walk1.bmp.bmp"), 255, {}),
+                notWritten("temp/frames/new/../run/walk1.bmp.bmp", climbs), 255, {}),
         sequence("ASequenceThatClimbsOutMakesNone", "frames/new/../run/walk\n1\n",
-                 notWritten("temp/frames/new/../run/walk_dec1.bmp"), 255, {}),
+                 notWritten("temp/frames/new/../run/walk_dec1.bmp", climbs), 255, {}),
         listRun("AnAbsoluteNameMakesNone", {"", "@/frames/run/walk1.bmp"},
-                notWritten("temp/@/frames/run/walk1.bmp.bmp"), 255, {}),
+                notWritten("temp/@/frames/run/walk1.bmp.bmp", "no folders are made for an absolute name"), 255, {}),
         listRun("ANameFromTheRootBelowThePrefixMakesNone", {"./", "/frames/run/walk1.bmp"},
-                notWritten("temp//frames/run/walk1.bmp.bmp"), 255, {}),
-        sequence("AnAbsoluteSequenceMakesNone", "@/frames/run/walk\n1\n", notWritten("temp/@/frames/run/walk_dec1.bmp"),
+                notWritten("temp//frames/run/walk1.bmp.bmp", "no folders are made for an absolute name"), 255, {}),
+        sequence("AnAbsoluteSequenceMakesNone", "@/frames/run/walk\n1\n", notWritten("temp/@/frames/run/walk_dec1.bmp", "no folders are made for an absolute name"),
                  255, {}),
         FolderCase{"BackslashesAreFoldersOnWindows",
                    {"./", "frames\\run\\walk1.bmp"},
@@ -339,7 +345,7 @@ TEST(Outputs, AFailedWriteLeavesTheFoldersItMadeEmpty)
     RunOptions limit;
     limit.fileSizeLimit = 1024;
     const RunResult r = runTool(dir.path(), {"./", "frames/run/big"}, "", limit);
-    EXPECT_EQ(r.out, notWritten("temp/frames/run/big.bmp"));
+    EXPECT_EQ(r.out, notWritten("temp/frames/run/big.bmp", "a file size limit is reached"));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(treeBelow(dir / "temp"), (std::vector<std::string>{"frames/", "frames/run/"}));
 }
@@ -422,7 +428,7 @@ TEST(Outputs, TempThatIsALinkToNothingIsAFailedWrite)
     writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
     ASSERT_EQ(symlink("missing", (dir / "temp").c_str()), 0);
     const RunResult r = runTool(dir.path(), {"src/", "walk"}, "");
-    EXPECT_EQ(r.out, notWritten("temp/walk.bmp"));
+    EXPECT_EQ(r.out, notWritten("temp/walk.bmp", "temp is a link that leads nowhere"));
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(isSymbolicLink(dir / "temp"));
     EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"src", "temp"}));
@@ -840,7 +846,7 @@ TEST_P(FileSizeLimit, FailsTheWriteInsteadOfEndingTheRun)
     RunOptions limit;
     limit.fileSizeLimit = 1024;  // `ulimit -f 1`
     const RunResult r = runTool(dir.path(), {"src/", "big"}, "", limit);
-    EXPECT_EQ(r.out, notWritten("temp/big.bmp"));
+    EXPECT_EQ(r.out, notWritten("temp/big.bmp", "a file size limit is reached"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     if (GetParam().outputExists) {
@@ -871,7 +877,7 @@ TEST_P(FolderInTheOutputsPlace, IsAFailedWriteThatLeavesNothing)
     if (holdsAFile)
         writeFile(dir / "temp/a.bmp/inside", Bytes{'k', 'e', 'e', 'p'});
     const RunResult r = runTool(dir.path(), {"src/", "a", "b"}, "");
-    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp")));
+    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp", "there is a folder of that name")));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});
@@ -890,7 +896,7 @@ TEST(Outputs, FolderInAFramesPlaceStopsTheSequenceAndLeavesNothing)
     writeFile(dir / "walk2.bmp", compressed());
     makeFolder(dir / "temp/walk_dec1.bmp");
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notWritten("temp/walk_dec1.bmp")));
+    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notWritten("temp/walk_dec1.bmp", "there is a folder of that name")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
     EXPECT_EQ(listDir(dir / "temp/walk_dec1.bmp"), std::vector<std::string>{});
@@ -938,7 +944,7 @@ TEST(Outputs, ARenameThatFailsIsAFailedWriteThatLeavesNothing)
     if (!guard.isSet())
         GTEST_SKIP() << "cannot make a file immutable here (it takes root and a file system such as ext4)";
     const RunResult r = runTool(dir.path(), {"src/", "a"}, "");
-    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp")));
+    EXPECT_EQ(r.out, nl(notWritten("temp/a.bmp", "no permission to replace the file")));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"a.bmp"});

@@ -482,7 +482,8 @@ void lbmCases(std::vector<ReaderVerdict> &t)
     t.push_back(loads("LbmMaskPlaneByteRun1", "ilbm", makeLbm(ilbmOfColours(1, 1)), mapShown(colour, clear)));
     LbmSpec zeroMask = ilbmOfColours(1, 0);
     zeroMask.rows = ilbmRows(std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}, width, height, 8, std::vector<std::uint8_t>(8, 0));
-    t.push_back(loads("LbmMaskPlaneZeroEverywhere", "lbm", makeLbm(zeroMask), mapShown(colour, none)));
+    // Transparency in an LBM is always meant: a mask of 0 everywhere clears every pixel.
+    t.push_back(loads("LbmMaskPlaneZeroEverywhere", "lbm", makeLbm(zeroMask), mapShown(colour, std::vector<bool>(8, true))));
     // Lasso masking (3) draws no pixel transparent.
     t.push_back(loads("LbmLasso", "lbm", makeLbm(ilbmOfColours(3, 1)), mapShown(colour, none)));
 

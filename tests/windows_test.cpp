@@ -58,7 +58,7 @@ TEST_F(Windows, ReadOnlyOutputIsLeftAsItWasAndStopsTheRun)
     writeFile(dir / "temp/walk_dec1.bmp", old);
     chmod((dir / "temp/walk_dec1.bmp").c_str(), 0444);
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n1\n");
-    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notWritten("temp/walk_dec1.bmp")));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + warning("temp/walk_dec1.bmp") + notWritten("temp/walk_dec1.bmp", "the file is read-only")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(readFile(dir / "temp/walk_dec1.bmp"), old);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"});
@@ -70,7 +70,7 @@ TEST_F(Windows, FileNamedTempInAnyCaseStopsTheRun)
     writeFile(dir / "walk1.bmp", solid({5, 6, 7}));
     writeFile(dir / "TEMP", Bytes{'x'});
     const RunResult r = runTool(dir.path(), {}, "walk\n1\n");
-    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/walk_dec1.bmp")));
+    EXPECT_TRUE(printedThenPaused(r.out, dialogue + notWritten("temp/walk_dec1.bmp", "temp is not a folder")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"TEMP", "walk1.bmp"}));
 }
@@ -148,7 +148,8 @@ TEST_F(Windows, FolderThatWindowsWouldMakeUnderAnotherNameIsNotMade)
         TempDir dir;
         writeFile(dir / ("src/" + c.source + ".bmp"), solid({10, 20, 30}));
         const RunResult r = runTool(dir.path(), {"src/", c.name}, "");
-        EXPECT_EQ(r.out, nl(notWritten("temp/" + c.name + ".bmp"))) << c.name;
+        const std::string folder = "temp/" + c.name.substr(0, c.name.find('/'));
+        EXPECT_EQ(r.out, nl(notWritten("temp/" + c.name + ".bmp", "there is no folder " + folder))) << c.name;
         EXPECT_EQ(r.status, 255) << c.name;
         EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{}) << c.name;
     }
@@ -223,7 +224,7 @@ TEST_P(DeviceName, AsAnOutputIsNotWritten)
     TempDir dir;
     writeFile(dir / ("x" + name + ".bmp"), solid({1, 2, 3}));
     const RunResult r = runTool(dir.path(), {"x", name}, "");
-    EXPECT_EQ(r.out, nl(notWritten("temp/" + name + ".bmp")));
+    EXPECT_EQ(r.out, nl(notWritten("temp/" + name + ".bmp", "Windows reads that name as a device")));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{});
 }

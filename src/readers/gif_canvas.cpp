@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bmp_copy.h"
-#include "bytes.h"
+#include "tga_copy.h"
 
 namespace {
 
@@ -13,30 +13,6 @@ unsigned char *pixelAt(GifCanvas &canvas, std::size_t x, std::size_t y)
 {
     const std::size_t row = canvas.indexed ? y : canvas.height - 1 - y;
     return canvas.copy.data() + canvas.firstRow + row * canvas.stride + pixelBytes(canvas) * x;
-}
-
-// An uncompressed colour-mapped TGA of 8-bit indices, top row first, its
-// map the 256 colours of palette (red, green, blue an entry).
-std::size_t startIndexedCopy(std::vector<unsigned char> &copy, std::uint32_t width, std::uint32_t height,
-                             const unsigned char *palette)
-{
-    const std::size_t header = 18, map = 256 * 3;
-    copy.assign(header + map + std::size_t(width) * height, 0);
-    unsigned char *t = copy.data();
-    t[1] = 1;  // a colour map
-    t[2] = 1;  // colour-mapped, uncompressed
-    setLe16(t + 5, 256);
-    t[7] = 24;  // bits a map entry
-    setLe16(t + 12, width);
-    setLe16(t + 14, height);
-    t[16] = 8;
-    t[17] = 0x20;  // top row first
-    for (std::size_t i = 0; i < 256; ++i) {
-        t[header + 3 * i] = palette[3 * i + 2];
-        t[header + 3 * i + 1] = palette[3 * i + 1];
-        t[header + 3 * i + 2] = palette[3 * i];
-    }
-    return header + map;
 }
 
 // The bits of mask, its bit 0 at pixel i, cleared or set in bits.
@@ -87,7 +63,7 @@ void startCanvas(GifCanvas &canvas, std::uint32_t width, std::uint32_t height, b
         palette[3 * i + 1] = table[i].green;
         palette[3 * i + 2] = table[i].blue;
     }
-    canvas.firstRow = canvas.indexed ? startIndexedCopy(canvas.copy, width, height, palette)
+    canvas.firstRow = canvas.indexed ? startTgaCopy(canvas.copy, width, height, palette)
                                      : startBmpCopy(canvas.copy, width, height, bitCount, palette);
     const std::size_t pixels = std::size_t(width) * height;
     canvas.clear.assign((pixels + 63) / 64, ~std::uint64_t(0));

@@ -8,6 +8,8 @@ const std::uint32_t extraHalfBriteMode = 0x80;  // CAMG bits
 const std::uint32_t holdAndModifyMode = 0x800;
 const unsigned maskPlane = 1;                   // masking: the one value that stores a plane
 const unsigned halfBriteBase = 32;              // the colours that the upper half repeats at half brightness
+const unsigned mostDirectBits = 16;             // a channel's, as netpbm writes them
+const unsigned mostDirectPlanes = 24;
 
 // Eight pixels' bits of one plane spread to the low bit of eight bytes, the
 // leftmost pixel (the byte's high bit) in the lowest byte, so that a plane's
@@ -70,13 +72,29 @@ bool lbmLayoutRead(const LbmHeader &p)
 {
     if (p.chunky)
         return p.planes == 8;
+    if (p.direct)
+        return p.planes >= 1 && p.planes <= mostDirectPlanes;
     return (p.planes >= 1 && p.planes <= 8) || p.planes == 24 || p.planes == 32;
+}
+
+bool lbmDirectBitsRead(const LbmHeader &p)
+{
+    unsigned sum = 0;
+    for (unsigned bits : p.directBits) {
+        if (bits < 1 || bits > mostDirectBits)
+            return false;
+        sum += bits;
+    }
+    return sum == p.planes;
 }
 
 LbmColours lbmColours(const LbmHeader &p)
 {
     if (p.chunky)
         return LbmColours::indexed;
+    // Colours stored whole: no map, no display mode.
+    if (p.direct)
+        return LbmColours::direct;
     if (p.planes > 8)
         return LbmColours::deep;
     // Two bits pick what a pixel does, so it takes at least one more to say it.
@@ -91,7 +109,7 @@ LbmColours lbmColours(const LbmHeader &p)
 bool lbmCopyIsTrueColour(const LbmHeader &p)
 {
     const LbmColours c = lbmColours(p);
-    return c == LbmColours::holdAndModify || c == LbmColours::deep;
+    return c == LbmColours::holdAndModify || c == LbmColours::deep || c == LbmColours::direct;
 }
 
 std::size_t lbmPlaneBytes(const LbmHeader &p) { return (std::size_t(p.width) + 15) / 16 * 2; }
@@ -101,7 +119,7 @@ unsigned lbmStoredPlanes(const LbmHeader &p) { return p.planes + (p.masking == m
 void lbmCopyPalette(const LbmHeader &p, unsigned char out[768])
 {
     std::memset(out, 0, 768);
-    if (lbmColours(p) == LbmColours::deep)
+    if (lbmColours(p) == LbmColours::deep || lbmColours(p) == LbmColours::direct)
         return;
     const unsigned bits = indexBits(p);
     const std::size_t entries = std::size_t(1) << bits;
@@ -173,5 +191,47 @@ void lbmDeepRow(const LbmHeader &p, const unsigned char *stored, unsigned char *
         // Red, green, blue planes in that order; the copy's bytes are blue, green, red.
         for (unsigned channel = 0; channel < 3; ++channel)
             scatter(gather(stored + channel * 8 * planeBytes, planeBytes, 8, c), out + c * 24 + (2 - channel), n, 3);
+    }
+}
+
+void lbmDirectLevels(const LbmHeader &p, LbmDirectLevels &levels)
+{
+    // netpbm brings every channel to the range of the widest, rounding,
+    // and a reader of its pixels to 0..255, rounding again; a channel of 5
+    // bits beside one of 6 gives 134 for 16 where it alone would give 132.
+    unsigned widest = 0;
+    for (unsigned bits : p.directBits)
+        widest = bits > widest ? bits : widest;
+    const std::uint64_t range = (std::uint64_t(1) << widest) - 1;
+    for (unsigned c = 0; c < 3; ++c) {
+        const std::uint64_t top = (std::uint64_t(1) << p.directBits[c]) - 1;
+        levels.channel[c].resize(top + 1);
+        for (std::uint64_t v = 0; v <= top; ++v) {
+            const std::uint64_t wide = (v * range + top / 2) / top;
+            levels.channel[c][v] = static_cast<unsigned char>((wide * 255 + range / 2) / range);
+        }
+    }
+}
+
+void lbmDirectRow(const LbmHeader &p, const unsigned char *stored, const LbmDirectLevels &levels, unsigned char *out)
+{
+    const std::size_t planeBytes = lbmPlaneBytes(p), width = p.width;
+    const unsigned char *planes = stored;
+    for (unsigned channel = 0; channel < 3; ++channel) {
+        const unsigned bits = p.directBits[channel];
+        const unsigned low = bits < 8 ? bits : 8;
+        const unsigned char *level = levels.channel[channel].data();
+        for (std::size_t c = 0; c * 8 < width; ++c) {
+            const std::size_t n = width - c * 8 < 8 ? width - c * 8 : 8;
+            const std::uint64_t lows = gather(planes, planeBytes, low, c);
+            const std::uint64_t highs = bits > 8 ? gather(planes + 8 * planeBytes, planeBytes, bits - 8, c) : 0;
+            // The copy's bytes are blue, green, red.
+            unsigned char *pixel = out + c * 24 + (2 - channel);
+            for (std::size_t i = 0; i < n; ++i) {
+                const unsigned v = unsigned((lows >> (8 * i)) & 0xFF) | unsigned((highs >> (8 * i)) & 0xFF) << 8;
+                pixel[3 * i] = level[v];
+            }
+        }
+        planes += bits * planeBytes;
     }
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bmp_copy.h"
 #include "bytes.h"
 #include "lbm_layouts.h"
 #include "reader_limits.h"
+#include "tga_copy.h"
 #include "transparency.h"
 
 namespace {
@@ -14,6 +14,7 @@ namespace {
 const std::size_t chunkHeader = 8;  // four bytes of name, four of length (big-endian)
 const std::size_t formHeader = 12;  // "FORM", its length, its type
 const std::size_t bmhdSize = 20;
+const std::size_t dcolSize = 4;  // bits of red, green and blue, a pad byte
 const unsigned maskPlane = 1;
 const unsigned transparentColourMasking = 2;
 const unsigned byteRun1 = 1;
@@ -87,7 +88,9 @@ LbmRefusal bodyHolds(Body b, const RowShape &row, std::size_t rows, std::size_t 
 // The stored row of a PBM: its width padded to an even count, to a multiple
 // of 16, or not at all, whichever leaves the fewest bytes of BODY over (the
 // first on a tie): none when BODY holds exactly the rows, one when a writer
-// added a byte. When none holds them, the even width says why.
+// added a byte. When none holds them, the even width says why. BODY is
+// walked once for each different padding, and no more once one leaves
+// nothing over: most widths are even, many a multiple of 16.
 LbmRefusal pbmRowShape(const Body &body, const LbmHeader &p, RowShape &row)
 {
     const std::size_t w = p.width;
@@ -95,10 +98,13 @@ LbmRefusal pbmRowShape(const Body &body, const LbmHeader &p, RowShape &row)
     LbmRefusal first = LbmRefusal::none;
     bool found = false;
     std::size_t fewest = 0;
-    for (std::size_t bytes : paddings) {
+    for (std::size_t i = 0; i < 3 && !(found && fewest == 0); ++i) {
+        const std::size_t bytes = paddings[i];
+        if ((i > 0 && bytes == paddings[0]) || (i > 1 && bytes == paddings[1]))
+            continue;
         std::size_t left = 0;
         const LbmRefusal r = bodyHolds(body, {1, bytes}, p.height, left);
-        if (first == LbmRefusal::none)
+        if (i == 0)
             first = r;
         if (r == LbmRefusal::none && (!found || left < fewest)) {
             row = {1, bytes};
@@ -112,15 +118,16 @@ LbmRefusal pbmRowShape(const Body &body, const LbmHeader &p, RowShape &row)
 // Where the picture says it is transparent, a row of it at a time: a 0 bit
 // of the mask plane after its colour planes, or a pixel whose stored value
 // is the transparent colour (a hold-and-modify pixel's value with its
-// control bits, as netpbm compares it; deep pixels have no index). Lasso
-// masking (3) draws no pixel transparent.
+// control bits, as netpbm compares it; deep and direct pixels have no
+// index). Lasso masking (3) draws no pixel transparent.
 enum class LbmMask { none, plane, colour };
 
 LbmMask maskOf(const LbmHeader &p, LbmColours colours)
 {
     if (p.masking == maskPlane)
         return LbmMask::plane;
-    return p.masking == transparentColourMasking && colours != LbmColours::deep ? LbmMask::colour : LbmMask::none;
+    const bool indexed = colours != LbmColours::deep && colours != LbmColours::direct;
+    return p.masking == transparentColourMasking && indexed ? LbmMask::colour : LbmMask::none;
 }
 
 void noteRowMask(const LbmHeader &p, LbmMask mask, const unsigned char *maskPlaneBits, const unsigned char *values,
@@ -137,10 +144,14 @@ void noteRowMask(const LbmHeader &p, LbmMask mask, const unsigned char *maskPlan
 // (indices, hold-and-modify ones included) that a transparent colour is
 // compared with.
 const unsigned char *copyRow(const LbmHeader &p, LbmColours colours, const unsigned char *stored,
-                             const unsigned char palette[768], unsigned char *indices, unsigned char *out)
+                             const unsigned char palette[768], const LbmDirectLevels &levels, unsigned char *indices,
+                             unsigned char *out)
 {
     if (p.chunky) {
-        std::memcpy(out, stored, p.width);
+        if (stored != out)
+            std::memcpy(out, stored, p.width);
+    } else if (colours == LbmColours::direct) {
+        lbmDirectRow(p, stored, levels, out);
     } else if (colours == LbmColours::deep) {
         lbmDeepRow(p, stored, out);
     } else if (colours == LbmColours::holdAndModify) {
@@ -153,28 +164,34 @@ const unsigned char *copyRow(const LbmHeader &p, LbmColours colours, const unsig
     return out;
 }
 
-// Every row of BODY, stored in rows of this shape, into the copy, bottom
-// row first from start on, and the mask's flags into transparent.
+// Every row of BODY, stored in rows of this shape, into the copy, top row
+// first from start on, and the mask's flags into transparent.
 void copyRows(const LbmHeader &p, const RowShape &row, const unsigned char palette[768], std::size_t start,
               std::vector<unsigned char> &copy, Transparency &transparent)
 {
     Body body{p.body, p.body + p.bodyLength, p.compression == byteRun1};
     const LbmColours colours = lbmColours(p);
     const LbmMask mask = maskOf(p, colours);
-    const std::size_t stride = bmpCopyStride(p.width, lbmCopyIsTrueColour(p) ? 24 : 8);
+    const std::size_t stride = std::size_t(p.width) * (lbmCopyIsTrueColour(p) ? 3 : 1);
+    LbmDirectLevels levels;
+    if (colours == LbmColours::direct)
+        lbmDirectLevels(p, levels);
     if (mask != LbmMask::none)
         beginAlpha(transparent, p.width, p.height);
-    std::vector<unsigned char> stored(row.parts * row.partBytes), indices(p.width);
+    // A PBM row stored without padding goes straight into the copy.
+    const bool inPlace = p.chunky && row.partBytes == p.width;
+    std::vector<unsigned char> stored(inPlace ? 0 : row.parts * row.partBytes), indices(p.width);
     for (std::size_t y = 0; y < p.height; ++y) {
+        unsigned char *out = copy.data() + start + y * stride;
+        unsigned char *into = inPlace ? out : stored.data();
         for (std::size_t k = 0; k < row.parts; ++k)
-            unpack(body, stored.data() + k * row.partBytes, row.partBytes);
-        unsigned char *out = copy.data() + start + (p.height - 1 - y) * stride;
-        const unsigned char *values = copyRow(p, colours, stored.data(), palette, indices.data(), out);
+            unpack(body, into + k * row.partBytes, row.partBytes);
+        const unsigned char *values = copyRow(p, colours, into, palette, levels, indices.data(), out);
         if (mask != LbmMask::none)
-            noteRowMask(p, mask, stored.data() + p.planes * row.partBytes, values, y, transparent);
+            noteRowMask(p, mask, into + p.planes * row.partBytes, values, y, transparent);
     }
     if (mask != LbmMask::none)
-        endAlpha(transparent);
+        endAlpha(transparent, AlphaUse::meant);
 }
 
 void readBmhd(const unsigned char *d, LbmHeader &p)
@@ -210,6 +227,10 @@ LbmRefusal findBody(const unsigned char *f, std::size_t formEnd, LbmHeader &p)
             p.cmapEntries = length / 3;
         } else if (named(id, "CAMG") && length >= 4) {
             p.viewModes = readBe32(f + data);
+        } else if (named(id, "DCOL") && length >= dcolSize && !p.chunky) {
+            p.direct = true;
+            for (unsigned c = 0; c < 3; ++c)
+                p.directBits[c] = f[data + c];
         }
         // The pad byte of an odd length may be missing from the last chunk.
         const std::size_t next = data + length + (length & 1);
@@ -225,6 +246,8 @@ LbmRefusal bmhdRefusal(const LbmHeader &p)
 {
     if (!pictureFits(p.width, p.height))
         return LbmRefusal::pictureSize;
+    if (p.direct && !lbmDirectBitsRead(p))
+        return LbmRefusal::directColour;
     if (!lbmLayoutRead(p))
         return LbmRefusal::planes;
     if (p.compression > byteRun1)
@@ -245,6 +268,7 @@ const char *refusalName(LbmRefusal reason)
     case LbmRefusal::noHeader: return "noHeader";
     case LbmRefusal::noBody: return "noBody";
     case LbmRefusal::pictureSize: return "pictureSize";
+    case LbmRefusal::directColour: return "directColour";
     case LbmRefusal::planes: return "planes";
     case LbmRefusal::compression: return "compression";
     case LbmRefusal::pbmMask: return "pbmMask";
@@ -288,7 +312,7 @@ LbmRefusal copyLbm(const LbmHeader &p, const std::vector<unsigned char> &, std::
         return held;
     unsigned char palette[768];
     lbmCopyPalette(p, palette);
-    const std::size_t start = startBmpCopy(copy, p.width, p.height, lbmCopyIsTrueColour(p) ? 24 : 8, palette);
+    const std::size_t start = startTgaCopy(copy, p.width, p.height, lbmCopyIsTrueColour(p) ? nullptr : palette);
     copyRows(p, row, palette, start, copy, transparent);
     return LbmRefusal::none;
 }

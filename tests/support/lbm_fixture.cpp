@@ -121,6 +121,19 @@ std::vector<std::uint32_t> deepValues(const std::vector<Rgb> &pixels, const std:
     return v;
 }
 
+std::vector<std::uint32_t> directValues(const std::vector<DirectPixel> &pixels, const unsigned bits[3])
+{
+    std::vector<std::uint32_t> v;
+    for (const DirectPixel &p : pixels)
+        v.push_back(p.red | (p.green << bits[0]) | (p.blue << (bits[0] + bits[1])));
+    return v;
+}
+
+Bytes dcolChunk(unsigned red, unsigned green, unsigned blue)
+{
+    return iffChunk("DCOL", {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue), 0});
+}
+
 Bytes pbmRows(const std::vector<std::uint8_t> &indices, int width, int height, int rowBytes)
 {
     Bytes out;

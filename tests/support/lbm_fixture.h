@@ -42,6 +42,14 @@ Bytes ilbmRows(const std::vector<std::uint8_t> &indices, int width, int height, 
                const std::vector<std::uint8_t> &mask = {});
 // The values of a deep ILBM: red in bits 0-7, green 8-15, blue 16-23, alpha 24-31.
 std::vector<std::uint32_t> deepValues(const std::vector<Rgb> &pixels, const std::vector<std::uint8_t> &alpha = {});
+// The values of a direct-colour ILBM whose DCOL gives these bits of red,
+// green and blue: each pixel's red in the lowest bits, then green, then blue.
+struct DirectPixel {
+    std::uint32_t red, green, blue;
+};
+std::vector<std::uint32_t> directValues(const std::vector<DirectPixel> &pixels, const unsigned bits[3]);
+// A DCOL chunk of these bits of red, green and blue.
+Bytes dcolChunk(unsigned red, unsigned green, unsigned blue);
 // PBM rows of rowBytes bytes each: the indices, then zeros.
 Bytes pbmRows(const std::vector<std::uint8_t> &indices, int width, int height, int rowBytes);
 // ByteRun1, each part of partBytes bytes packed on its own.

@@ -12,7 +12,11 @@ inline const std::string numberPrompt = "\nPlease input images starting number: 
 inline const std::string completed = "\n***Completed Successfully***\n\n";
 
 inline std::string notFound(const std::string &path) { return "\n\n" + path + " not found.\n\n"; }
-inline std::string notWritten(const std::string &path) { return "\n\n" + path + " could not be written.\n\n"; }
+// why: the reason the tool gives, without its full stop.
+inline std::string notWritten(const std::string &path, const std::string &why)
+{
+    return "\n\n" + path + " could not be written: " + why + ".\n\n";
+}
 inline std::string warning(const std::string &path)
 {
     return "\n\n\n\n\a!!!WARNING!!!\n\n '" + path + "' already exist.\n\nPress 1 to overwrite, or press 0 to quit: ";

@@ -215,10 +215,20 @@ RunResult runOnce(const std::string &dir, const std::vector<std::string> &args, 
                 _exit(124);
             close(fd);
         }
+        if (options.outputReaderGone) {
+            int gone[2];
+            if (pipe(gone) != 0 || dup2(gone[1], 1) < 0)
+                _exit(124);
+            close(gone[0]);
+            close(gone[1]);
+        }
         if (options.ordinaryUser && asRoot() && !becomeOrdinaryUser())
             _exit(125);
         if (options.closedOutput)
             close(1);
+        // The test itself ignores SIGPIPE, and an ignored signal stays
+        // ignored across exec: a shell would start the tool at the default.
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(dir.c_str()) != 0)
             _exit(120);
         if (options.display.empty())

@@ -67,6 +67,11 @@ struct RunOptions {
     bool ordinaryUser = false;
     // The tool starts with no standard output at all.
     bool closedOutput = false;
+    // The tool's standard output is a pipe whose reader has gone, as in
+    // `spriteconv | head` once head has ended. SIGPIPE is at its default, as
+    // a shell starts every program, so a tool that does not ignore it is
+    // killed by it.
+    bool outputReaderGone = false;
     // DISPLAY as the tool finds it; empty: not set, as on a machine without one.
     std::string display;
     // Seconds after which the tool is killed and the run counts as one that
