@@ -1,9 +1,11 @@
 # The Windows package: `cpack` from the Windows build folder makes
-# spriteconv-<version>-win64.zip holding spriteconv.exe, a short README.txt
-# for Windows users, the manual page as plain text, the
-# README.md, and the licences: ours and that of each library the .exe holds
-# (it links them statically). Every .txt in it has Windows line ends, so that
-# Notepad shows its lines.
+# spriteconv-<version>-win64.zip holding spriteconv.exe, README.txt for
+# Windows users, the manual page as plain text, the reference
+# (docs/REFERENCE.md), and the licences: ours and that of each library the
+# .exe holds (it links them statically). Every document in it has Windows
+# line ends, so that Notepad shows its lines, and links only to files that
+# the zip holds (packaging/zip_document.cmake); the README.md of the sources,
+# which begins with building on Linux, stays out.
 
 # Name in the zip | the text it is made from. A library linked into the .exe
 # adds its line here.
@@ -41,11 +43,22 @@ foreach(entry IN LISTS zip_text_sources)
     VERBATIM)
   list(APPEND zip_texts ${output})
 endforeach()
-add_custom_target(zip_texts ALL DEPENDS ${zip_texts})
+set(zip_files spriteconv.exe docs/REFERENCE.md)
+foreach(entry IN LISTS zip_texts)
+  get_filename_component(name "${entry}" NAME)
+  list(APPEND zip_files ${name})
+endforeach()
+set(zip_reference ${CMAKE_CURRENT_BINARY_DIR}/zip/docs/REFERENCE.md)
+add_custom_command(OUTPUT ${zip_reference}
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/docs/REFERENCE.md -DOUT=${zip_reference} -DDIR=docs
+          "-DFILES=${zip_files}" -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/zip_document.cmake
+  DEPENDS docs/REFERENCE.md packaging/zip_document.cmake
+  VERBATIM)
+add_custom_target(zip_texts ALL DEPENDS ${zip_texts} ${zip_reference})
 
 install(TARGETS spriteconv RUNTIME DESTINATION .)
-install(FILES README.md ${zip_texts} DESTINATION .)
-install(FILES docs/REFERENCE.md DESTINATION docs)
+install(FILES ${zip_texts} DESTINATION .)
+install(FILES ${zip_reference} DESTINATION docs)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME spriteconv)

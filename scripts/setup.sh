@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes sure the tools are there, then configures and builds into build/.
 #
-#   scripts/setup.sh           what building and running need (run.sh, bench/run)
-#   scripts/setup.sh --tests   that and what the tests need (test.sh)
+#   scripts/setup.sh             what building and running need (run.sh, bench/run)
+#   scripts/setup.sh --package   that and what CPack needs to make the .deb
+#   scripts/setup.sh --tests     that and what the tests need (test.sh)
 #
 # Each need is checked on the tool or library itself (command -v, pkg-config,
 # GoogleTest's headers or CMake files), not in a package database, so any
@@ -18,10 +19,12 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build
 log=$build/setup.log
 
+with_package=no
 case "${1:-}" in
   "") with_tests=no ;;
+  --package) with_tests=no with_package=yes ;;
   --tests) with_tests=yes ;;
-  *) echo "usage: scripts/setup.sh [--tests]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [--package | --tests]" >&2; exit 2 ;;
 esac
 
 say() { echo "spriteconv setup: $*" >&2; }
@@ -59,6 +62,13 @@ build_needs=(
   "have_giflib|giflib (pkg-config libgif)|libgif-dev"
   "have gzip|gzip|gzip"
 )
+# What `cpack -G DEB` runs: dpkg-shlibdeps for Depends, which asks file
+# what each binary is.
+package_needs=(
+  "have dpkg-deb|dpkg-deb|dpkg"
+  "have dpkg-shlibdeps|dpkg-shlibdeps|dpkg-dev"
+  "have file|file|file"
+)
 test_needs=(
   "have_gtest|GoogleTest|libgtest-dev"
   "have valgrind|valgrind|valgrind"
@@ -71,6 +81,7 @@ test_needs=(
   "have python3|python3|python3"
 )
 needs=("${build_needs[@]}")
+[ "$with_package" = no ] || needs+=("${package_needs[@]}")
 [ "$with_tests" = no ] || needs+=("${test_needs[@]}")
 
 missing_what=""

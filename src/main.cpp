@@ -1,7 +1,10 @@
 // spriteconv: re-saves bitmap frames as uncompressed BMP files in "temp".
-// No arguments: a dialogue asks for a numbered sequence. Arguments: a path
-// prefix, then the names of the images to convert. "--help", "-h" or
-// "--version" alone is answered before anything starts.
+// No arguments: a dialogue asks for a numbered sequence. Arguments: files
+// named whole when the first is a picture file, otherwise a path prefix,
+// then the names of the images to convert. "--help", "-h" or "--version"
+// alone is answered before anything starts. A run in a console of its own
+// (a drop on the program) ends with the dialogue's pause, so that its
+// window stays until its messages have been read.
 #include <iostream>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "exit_status.h"
 #include "filelist.h"
 #include "images.h"
+#include "named_files.h"
 #include "os.h"
 #include "sequence.h"
 #include "usage.h"
@@ -46,18 +50,29 @@ int runDialogue()
     return std::cout.flush() ? exitComplete : exitFailed;
 }
 
+// The end of a run that has no dialogue: where nobody but its own window
+// shows the messages, that window waits for a key.
+int ended(int status)
+{
+    if (os::consoleIsOwn())
+        os::pauseConsole();
+    return status;
+}
+
 int run(int argc, char **argv)
 {
     os::ignoreBrokenPipe();
     os::prepareConsole();
     if (answeredRequest(argc, argv))
-        return std::cout.flush() ? exitComplete : exitFailed;  // an answer nobody could read is a failure
+        return ended(std::cout.flush() ? exitComplete : exitFailed);  // an answer nobody could read is a failure
     os::ignoreFileSizeSignal();
     if (!startImageLibrary())
         return exitNoLibrary;
     useWorkingDepth();
+    if (namesFilesWhole(argc, argv))
+        return ended(convertNamedFiles(argc, argv));
     if (argc > 1)
-        return convertFileList(argc, argv);
+        return ended(convertFileList(argc, argv));
     return runDialogue();
 }
 

@@ -38,6 +38,13 @@ void prepareConsole();
 // wait, and while a stop (Ctrl-Z) holds it.
 void pauseConsole();
 
+// True when the tool's console is its own: started by a drop on the program
+// or a double click, not from a console window, so that the window closes
+// as soon as the tool ends, taking its messages with it. Such a run ends
+// with pauseConsole. False when standard input is not a console, and
+// wherever a console always belongs to a shell that stays (Unix).
+bool consoleIsOwn();
+
 long processId();
 
 // --- how the system reads names ---------------------------------------------

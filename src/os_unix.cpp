@@ -340,6 +340,10 @@ void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 // The terminal shows and sends whatever bytes the tool prints and reads.
 void prepareConsole() {}
 
+// A terminal belongs to the shell or the window that started the tool, and
+// stays when the tool ends.
+bool consoleIsOwn() { return false; }
+
 namespace {
 
 // A key such as an arrow sends several bytes (ESC [ A). Only the first ends

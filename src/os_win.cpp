@@ -570,6 +570,17 @@ void prepareConsole()
     std::atexit(restoreConsole);
 }
 
+bool consoleIsOwn()
+{
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode))
+        return false;  // input from a pipe or a file: a script's run, which nobody watches
+    // A console window of cmd.exe's counts cmd.exe and the tool; a console
+    // that Windows made for the tool alone (Explorer's start) counts the tool.
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
 void pauseConsole()
 {
     std::cout.flush();

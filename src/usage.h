@@ -5,5 +5,6 @@
 
 // True when the one and only argument is "--help", "-h" (on Windows also
 // "/?") or "--version"; the answer has then been printed. Any other argument
-// list is a conversion (a single argument remains a prefix with no names).
+// list is a conversion (a single argument is a file named whole, or a prefix
+// with no names, which converts nothing).
 bool answeredRequest(int argc, char **argv);

@@ -95,6 +95,7 @@ const Case cases[] = {
     {"other option alone is a prefix", {"-v"}, "", 0, tempOnly},
     {"near miss is a prefix", {"--helps"}, "", 0, tempOnly},
     {"upper case is a prefix", {"-H"}, "", 0, tempOnly},
+    {"a word alone is a prefix", {"help"}, "", 0, tempOnly},
     // cmd.exe's way of asking; elsewhere "/?" is a prefix like any other.
     {"slash question mark", {"/?"}, windowsBuild() ? sameAsHelp : "", 0, windowsBuild() ? nothing : tempOnly},
     {"help with a name is a list", {"--help", "x"}, notFound("--helpx.bmp"), 255, tempOnly},
@@ -133,12 +134,14 @@ TEST(Usage, HelpTextNamesBothModesTheStatusesAndTheManual)
 {
     const std::string &text = helpText();
     const std::vector<std::string> lines = linesOf(text);
-    ASSERT_GE(lines.size(), 3u) << text;
+    ASSERT_GE(lines.size(), 4u) << text;
     EXPECT_EQ(lines[0], "Usage: spriteconv") << "the dialogue, with no arguments";
     EXPECT_EQ(lines[1], "       spriteconv PREFIX [NAME...]") << "the list of names";
-    EXPECT_EQ(lines[2], "       spriteconv --help | -h | --version");
+    EXPECT_EQ(lines[2], "       spriteconv FILE...") << "files named whole";
+    EXPECT_EQ(lines[3], "       spriteconv --help | -h | --version");
     EXPECT_NE(paragraph(text, "With no arguments,"), "") << text;
     EXPECT_NE(paragraph(text, "With arguments,"), "") << text;
+    EXPECT_NE(paragraph(text, "When the first argument is an existing"), "") << text;
     EXPECT_NE(text.find("temp"), std::string::npos) << "where the outputs go";
 
     // Every status the tool returns, as a Unix shell shows it and, for the

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Windows zip: the .exe, the README for Windows users, the
-# README, the text manual and the licences inside (ours, and the
+# reference, the text manual and the licences inside (ours, and the
 # library's, which the .exe holds); an .exe for the 64-bit Windows console
-# that needs no DLL beyond the system's own; every text file with Windows
-# line ends. Given the .exe the suite tested and the sources, it also checks
+# that needs no DLL beyond the system's own; every document with Windows
+# line ends, and no link in one to a file the zip does not hold. Given the .exe the suite tested and the sources, it also checks
 # the texts against the sources and runs the packed .exe under Wine: its
 # version, the sample frames converted to the same bytes as the tested one,
 # and README.txt's loop over a folder, typed at Wine's cmd.
@@ -20,7 +20,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 unzip -q "$zip" -d "$out"
 top=$out/$(basename "$zip" .zip)
-for f in spriteconv.exe README.txt README.md docs/REFERENCE.md spriteconv.txt LICENSE.txt LICENSE-allegro.txt; do
+for f in spriteconv.exe README.txt docs/REFERENCE.md spriteconv.txt LICENSE.txt LICENSE-allegro.txt; do
   [ -s "$top/$f" ] || { echo "missing $f in $zip:"; unzip -l "$zip"; exit 1; }
 done
 # The PNG and GIF libraries linked into the .exe come with their licences.
@@ -36,16 +36,34 @@ dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 others=$(grep -viE "$system" <<<"$dlls" || true)
 [ -z "$others" ] || { echo "the .exe needs DLLs of its own: $others"; exit 1; }
 grep -q 'SYNOPSIS' "$top/spriteconv.txt" || { echo "spriteconv.txt is not the manual page"; exit 1; }
+# The README of the sources begins with building on Linux: Windows users
+# get README.txt.
+[ ! -e "$top/README.md" ] || { echo "README.md, the Linux README, is in $zip"; exit 1; }
 # Notepad shows a text with bare LF line ends as one line.
-for f in "$top"/*.txt; do
-  if grep -qv $'\r$' "$f"; then echo "$(basename "$f") has lines without Windows line ends"; exit 1; fi
+for f in "$top"/*.txt "$top"/docs/*.md; do
+  if grep -qv $'\r$' "$f"; then echo "${f#"$top"/} has lines without Windows line ends"; exit 1; fi
+done
+# Every link of a document to a file leads to one in the zip.
+for f in "$top"/docs/*.md; do
+  while IFS= read -r link; do
+    case $link in '#'* | http*:*) continue ;; esac
+    target=$(dirname "$f")/${link%%#*}
+    [ -f "$target" ] || { echo "${f#"$top"/} links to $link, which the zip does not hold"; exit 1; }
+  done < <(tr -d '\r' <"$f" | grep -o '\]([^)]*)' | sed 's/^](\(.*\))$/\1/')
 done
 grep -q 'Allegro is gift-ware' "$top/LICENSE-allegro.txt" || { echo "LICENSE-allegro.txt is not the library's licence"; exit 1; }
 grep -q 'MIT licence' "$top/README.txt" || { echo "README.txt does not name the licence"; exit 1; }
+# It begins with Windows use, never with building on Linux.
+head -n 10 "$top/README.txt" | grep -q 'spriteconv\.exe' || { echo "README.txt does not begin with spriteconv.exe's use"; exit 1; }
+! grep -q 'run\.sh' "$top/README.txt" || { echo "README.txt speaks of run.sh"; exit 1; }
 if [ -n "$source" ]; then
   for pair in LICENSE.txt:LICENSE README.txt:packaging/README-windows.txt; do
     cmp -s <(tr -d '\r' <"$top/${pair%%:*}") "$source/${pair#*:}" || { echo "${pair%%:*} in the zip is not ${pair#*:}"; exit 1; }
   done
+  # The reference as it is, but for the links to what the zip does not hold.
+  strip_links() { sed 's/\]([^)]*)/]/g; s/\[\([^]]*\)\]/\1/g'; }
+  cmp -s <(tr -d '\r' <"$top/docs/REFERENCE.md" | strip_links) <(strip_links <"$source/docs/REFERENCE.md") ||
+    { echo "docs/REFERENCE.md in the zip is not docs/REFERENCE.md"; exit 1; }
 fi
 echo "$(basename "$zip"):" $(cd "$top" && ls) "; DLLs:" $dlls
 
@@ -54,14 +72,14 @@ if [ -n "$tested" ] && command -v wine >/dev/null; then
   version=$(basename "$zip" .zip)
   version=${version#spriteconv-}
   version=${version%-win64}
-  said=$(wine "$top/spriteconv.exe" --version | od -An -c | tr -s ' ')
+  said=$(wine "$top/spriteconv.exe" --version </dev/null | od -An -c | tr -s ' ')
   want=$(printf 'spriteconv %s\r\n' "$version" | od -An -c | tr -s ' ')
   [ "$said" = "$want" ] || { echo "the packed .exe's --version printed:$said"; exit 1; }
   for exe in "$top/spriteconv.exe" "$tested"; do
     run=$out/run-$(basename "$(dirname "$exe")")
     mkdir -p "$run"
     cp "$source"/examples/walk*.bmp "$run/"
-    (cd "$run" && wine "$exe" ./ walk1 walk2 walk3 walk4 >/dev/null) || { echo "$exe failed on the sample frames"; exit 1; }
+    (cd "$run" && wine "$exe" ./ walk1 walk2 walk3 walk4 </dev/null >/dev/null) || { echo "$exe failed on the sample frames"; exit 1; }
   done
   for n in 1 2 3 4; do
     cmp -s "$out/run-$(basename "$top")/temp/walk$n.bmp" "$out/run-$(basename "$(dirname "$tested")")/temp/walk$n.bmp" ||
