@@ -56,6 +56,8 @@ struct TgaHeader {
     unsigned bits = 0;            // per stored pixel
     unsigned pixelBytes = 0;      // per stored pixel
     bool mirrored = false;        // rows stored right pixel first
+    unsigned alphaBits = 0;       // per pixel, as the descriptor declares them
+    bool alphaMeant = false;      // an extension area says the alpha bits are alpha (attributes type 3 or 4)
     std::size_t mapStart = 0;     // file offset of the colour map, past the image ID
     std::size_t dataStart = 0;    // file offset of the pixels, past the map
 };
