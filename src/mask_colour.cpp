@@ -1,6 +1,7 @@
 #include "mask_colour.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -17,22 +18,65 @@ void putMask(BITMAP *picture, int mask, std::size_t x, std::size_t y)
 // everywhere is the mask colour everywhere.
 static_assert(leastOpaqueAlpha(255) == 0x80, "an opaque 8-bit alpha is one with its top bit set");
 
-// What the library's blit does from 32 bits to 16 (each channel through
-// makecol16, no dithering), with the mask colour where alpha is clear, in
-// the one walk over the picture.
-void convertTo16(BITMAP *from, BITMAP *to)
+// The places of the channels in a pixel, as the library's colour functions
+// (getr32, makecol16...) read them.
+struct Places {
+    unsigned r32, g32, b32, a32, r16, g16, b16;
+};
+
+Places currentPlaces()
 {
-    const int mask = bitmap_mask_color(to);
-    const std::uint32_t alphaTopBit = std::uint32_t(0x80) << _rgb_a_shift_32;
+    auto u = [](int shift) { return static_cast<unsigned>(shift); };
+    return {u(_rgb_r_shift_32), u(_rgb_g_shift_32), u(_rgb_b_shift_32), u(_rgb_a_shift_32),
+            u(_rgb_r_shift_16), u(_rgb_g_shift_16), u(_rgb_b_shift_16)};
+}
+
+// What the library's blit does from 32 bits to 16, each channel through
+// getr32 and makecol16 (no dithering), with the mask colour where alpha is
+// clear, in the one walk over the picture. The places are read once, not
+// at every pixel as the library's inline functions would read them, and
+// known at compile time for the library's two usual layouts, where the
+// walk costs about what the blit alone does.
+template <typename At>
+void convertRows(BITMAP *from, BITMAP *to, At at)
+{
+    const std::uint32_t mask = static_cast<std::uint32_t>(bitmap_mask_color(to));
+    const Places p = at();
+    auto convert = [&p, mask](std::uint32_t c) {
+        const std::uint32_t shown = ((c >> p.r32 & 0xFF) >> 3) << p.r16 | ((c >> p.g32 & 0xFF) >> 2) << p.g16 |
+                                    ((c >> p.b32 & 0xFF) >> 3) << p.b16;
+        return static_cast<std::uint16_t>(c >> p.a32 & 0x80 ? shown : mask);
+    };
+    // Eight pixels at a time, free of branches: a loop of a count known
+    // when compiled, which the compiler turns into vector instructions.
+    constexpr std::size_t step = 8;
+    const std::size_t width = static_cast<std::size_t>(from->w);
     for (int y = 0; y < from->h; ++y) {
         const std::uint32_t *in = reinterpret_cast<const std::uint32_t *>(from->line[y]);
         std::uint16_t *out = reinterpret_cast<std::uint16_t *>(to->line[y]);
-        for (int x = 0; x < from->w; ++x) {
-            const int c = static_cast<int>(in[x]);
-            const int shown = makecol16(getr32(c), getg32(c), getb32(c));
-            out[x] = static_cast<std::uint16_t>(in[x] & alphaTopBit ? shown : mask);
-        }
+        std::size_t x = 0;
+        for (; x + step <= width; x += step)
+            for (std::size_t k = 0; k < step; ++k)
+                out[x + k] = convert(in[x + k]);
+        for (; x < width; ++x)
+            out[x] = convert(in[x]);
     }
+}
+
+bool samePlaces(const Places &a, const Places &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void convertTo16(BITMAP *from, BITMAP *to)
+{
+    // Red lowest, as the library lays pixels out without a display; red
+    // highest, as a display may want them.
+    constexpr Places redLow = {0, 8, 16, 24, 0, 5, 11}, redHigh = {16, 8, 0, 24, 11, 5, 0};
+    const Places now = currentPlaces();
+    if (samePlaces(now, redLow))
+        convertRows(from, to, [] { return redLow; });
+    else if (samePlaces(now, redHigh))
+        convertRows(from, to, [] { return redHigh; });
+    else
+        convertRows(from, to, [now] { return now; });
 }
 
 // Any other conversion: the library's blit, then the mask colour where

@@ -9,8 +9,12 @@
 
 #include <functional>
 
+#include <allegro.h>
+
+#include "images.h"
 #include "in_process.h"
 #include "lbm_fixture.h"
+#include "mask_colour.h"
 #include "other_fixture.h"
 #include "png_fixture.h"
 #include "texts.h"
@@ -606,6 +610,60 @@ std::vector<ReaderVerdict> cases()
 }
 
 READER_TABLE(Transparent, GivesTheMaskColourWhereAlphaIsBelowHalf, cases());
+
+// The PNG decoder's one walk from 32 bits to the working depth gives
+// every opaque pixel the library's own blit's colour, byte for byte: every
+// value of every channel, each at its own place in the pixel, beside
+// clear pixels of every colour.
+TEST(DecodedAlpha, ConvertsAsTheLibrarysBlitDoes)
+{
+    SKIP_ON_WINDOWS("in-process: the library of the Linux build");
+    startLibraryForTests();
+    BITMAP *picture = create_bitmap_ex(32, 256, 4);
+    ASSERT_NE(picture, nullptr);
+    for (int x = 0; x < 256; ++x) {
+        putpixel(picture, x, 0, makeacol32(x, 255 - x, x ^ 0x5A, 255));
+        putpixel(picture, x, 1, makeacol32(x ^ 0x33, x, 255 - x, 128 + x / 2));
+        putpixel(picture, x, 2, makeacol32(255 - x, x ^ 0xC3, x, 255 - x / 2));
+        putpixel(picture, x, 3, makeacol32(x, x, x, x / 2));  // clear
+    }
+    BITMAP *blitted = create_bitmap_ex(16, 256, 4);
+    ASSERT_NE(blitted, nullptr);
+    blit(picture, blitted, 0, 0, 0, 0, 256, 4);
+    BITMAP *converted = alphaToMaskColour(picture);
+    ASSERT_NE(converted, nullptr);
+    ASSERT_EQ(bitmap_color_depth(converted), 16);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x)
+            ASSERT_EQ(getpixel(converted, x, y), y == 3 ? MASK_COLOR_16 : getpixel(blitted, x, y)) << x << "," << y;
+    destroy_bitmap(blitted);
+    destroy_bitmap(converted);
+}
+
+// At any other working depth but 32 (where the picture stays as decoded),
+// the library's blit and then the mask colour.
+TEST(DecodedAlpha, GivesTheMaskColourAtOtherDepths)
+{
+    SKIP_ON_WINDOWS("in-process: the library of the Linux build");
+    startLibraryForTests();
+    for (const int depth : {15, 24}) {
+        SCOPED_TRACE(depth);
+        BITMAP *picture = create_bitmap_ex(32, 4, 1);
+        ASSERT_NE(picture, nullptr);
+        const int alphas[4] = {0, 127, 128, 255};
+        for (int x = 0; x < 4; ++x)
+            putpixel(picture, x, 0, makeacol32(200, 10 * x, 30, alphas[x]));
+        set_color_depth(depth);
+        BITMAP *converted = alphaToMaskColour(picture);
+        useWorkingDepth();
+        ASSERT_NE(converted, nullptr);
+        ASSERT_EQ(bitmap_color_depth(converted), depth);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(getpixel(converted, x, 0),
+                      x < 2 ? bitmap_mask_color(converted) : makecol_depth(depth, 200, 10 * x, 30)) << x;
+        destroy_bitmap(converted);
+    }
+}
 
 ReaderVerdict row(const std::string &name)
 {
