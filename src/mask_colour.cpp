@@ -65,11 +65,12 @@ void convertRows(BITMAP *from, BITMAP *to, At at)
 
 bool samePlaces(const Places &a, const Places &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Red lowest, as the library lays pixels out without a display; red
+// highest, as a display may want them.
+constexpr Places redLow = {0, 8, 16, 24, 0, 5, 11}, redHigh = {16, 8, 0, 24, 11, 5, 0};
+
 void convertTo16(BITMAP *from, BITMAP *to)
 {
-    // Red lowest, as the library lays pixels out without a display; red
-    // highest, as a display may want them.
-    constexpr Places redLow = {0, 8, 16, 24, 0, 5, 11}, redHigh = {16, 8, 0, 24, 11, 5, 0};
     const Places now = currentPlaces();
     if (samePlaces(now, redLow))
         convertRows(from, to, [] { return redLow; });

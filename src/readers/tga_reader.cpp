@@ -14,7 +14,6 @@ const std::size_t headerSize = 18;
 enum ImageType : unsigned { colourMapped = 1, trueColour = 2, grey = 3, rleFlag = 8 };
 
 const unsigned rightToLeft = 0x10;  // descriptor bit: the library ignores it
-const unsigned topDown = 0x20;      // descriptor bit: rows stored top row first
 const unsigned alphaBitsMask = 0x0F;  // descriptor bits: alpha bits of each pixel
 const std::size_t copyMapEntries = 256;
 
