@@ -12,9 +12,12 @@
 #include "transparency.h"
 
 // A picture the library decoded with its alpha (32 bits), brought to the
-// working depth by the library's own conversion, with the mask colour where
-// its alpha (8 bits) is transparent. The picture is released; null when the
-// library cannot allocate the new one.
+// working depth as the library's own blit converts it, with the mask colour
+// where its alpha (8 bits) is transparent, at every such pixel: its
+// transparency is meant (a PNG's), even where it is clear everywhere. At
+// 16 bits, the working depth, both happen in one walk over the picture.
+// The picture is released; null when the library cannot allocate the new
+// one.
 BITMAP *alphaToMaskColour(BITMAP *picture);
 
 // Gives every pixel that transparent marks the picture's mask colour.

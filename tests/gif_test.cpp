@@ -308,6 +308,28 @@ void compositionRows(std::vector<GifRow> &t)
     t.push_back(loads("TransparentIndexOnAClearCanvas", screen(3, 1, {shown(image(0, 0, 3, 1, "rgb"), 0, 0, 1)}), 3, 1,
                       {"r.b"}));
     t.push_back(loads("ImageSmallerThanTheScreen", screen(3, 2, {image(1, 1, 2, 1, "bw")}), 3, 2, {"...|.bw"}));
+    // A frame clear at every pixel (a walk cycle's blank frame) is the mask
+    // colour at every pixel: transparency in a GIF is always meant. Its
+    // image is the transparent index everywhere, over indices or colours,
+    // or it covers no pixel of the screen.
+    t.push_back(loads("StillOfTheTransparentIndexOnly", screen(3, 2, {shown(image(0, 0, 3, 2, "ggg|ggg"), 0, 0, 1)}), 3,
+                      2, {"...|..."}));
+    t.push_back(loads("FramesOfTheTransparentIndexOnly",
+                      screen(2, 1,
+                             {shown(image(0, 0, 2, 1, "rg"), 10, 2), shown(image(0, 0, 2, 1, "bb"), 10, 2, 2),
+                              shown(image(0, 0, 2, 1, "rw"), 10, 1)}),
+                      2, 1, {"rg", "..", "rw"}));
+    {
+        GifImage own = shown(image(0, 0, 2, 1, "bb"), 10, 2, 2);
+        own.localTable = four;
+        t.push_back(loads("FramesOfTheTransparentIndexOnlyInColours",
+                          screen(2, 1, {shown(image(0, 0, 2, 1, "rg"), 10, 2), own, shown(image(0, 0, 2, 1, "rw"), 10, 1)}),
+                          2, 1, {"rg", "..", "rw"}));
+    }
+    t.push_back(loads("StillOfAnImageOffTheScreen", screen(2, 1, {image(5, 0, 2, 1, "bw")}), 2, 1, {".."}));
+    t.push_back(loads("FrameOfAnImageOffTheScreen",
+                      screen(2, 1, {shown(image(0, 0, 2, 1, "rg"), 10, 2), shown(image(3, 3, 1, 1, "b"), 10, 1)}), 2, 1,
+                      {"rg", ".."}));
     // Disposal of frame 1, which covers the screen: frame 2 then draws the
     // middle pixel only, and frame 3 only a transparent one.
     const std::vector<std::pair<int, std::vector<std::string>>> disposals = {

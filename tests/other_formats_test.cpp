@@ -678,7 +678,8 @@ TEST(FormatsInAList, BareHeadersEndTheRunAsNotFound)
 
 // RLE packets whose count runs past the picture's last pixel: what is past
 // it is dropped. Only a memory checker sees a packet written on past the
-// end, so these rows are long (128 pixels) against a picture of 4 or 6.
+// end, so these rows are long (128 pixels) against a picture of 4 or 6,
+// in both ways of storing a row.
 TEST(TgaRlePastThePicture, IsCutAtTheLastPixel)
 {
     TgaSpec rgb;
@@ -707,6 +708,23 @@ TEST(TgaRlePastThePicture, IsCutAtTheLastPixel)
               through16Each({{3, 2, 3}, {3, 2, 4}, {3, 2, 5}, {3, 2, 0}, {3, 2, 1}, {3, 2, 2}})),
         loads("Tga32RunOf128", "tga", tga(rgb, [](TgaSpec &s) { s.bits = 32; s.data = {0xFF, 9, 9, 9, 255}; }), 3, 2, grey9),
         loads("TgaMappedRunOf128", "tga", tga(mapped, [](TgaSpec &s) { s.data = {0xFF, 5}; }), 2, 2, shown(pal, {5, 5, 5, 5})),
+        // Rows stored right to left are decoded whole before they are
+        // turned round: the same packets, cut there.
+        loads("Tga24RightToLeftRunOf128", "tga", tga(rgb, [](TgaSpec &s) { s.descriptor = 0x10; s.data = {0xFF, 9, 9, 9}; }),
+              3, 2, grey9),
+        loads("Tga24RightToLeftRunOf128AfterOnePixel", "tga", tga(rgb, [](TgaSpec &s) {
+                  s.descriptor = 0x10;
+                  s.data = {0x00, 1, 1, 1, 0xFF, 9, 9, 9};
+              }), 3, 2, through16Each({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {1, 1, 1}})),
+        loads("Tga24RightToLeftRawOf128", "tga", tga(rgb, [&](TgaSpec &s) { s.descriptor = 0x10; s.data = raw128; }), 3, 2,
+              through16Each({{3, 2, 5}, {3, 2, 4}, {3, 2, 3}, {3, 2, 2}, {3, 2, 1}, {3, 2, 0}})),
+        loads("Tga32RightToLeftRunOf128", "tga", tga(rgb, [](TgaSpec &s) {
+                  s.bits = 32;
+                  s.descriptor = 0x18;
+                  s.data = {0xFF, 9, 9, 9, 255};
+              }), 3, 2, grey9),
+        loads("TgaMappedRightToLeftRunOf128", "tga", tga(mapped, [](TgaSpec &s) { s.descriptor = 0x10; s.data = {0xFF, 5}; }),
+              2, 2, shown(pal, {5, 5, 5, 5})),
     };
     for (const ReaderVerdict &row : rows) {
         SCOPED_TRACE(row.name);

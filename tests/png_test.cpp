@@ -101,7 +101,7 @@ std::vector<unsigned> pngAlpha(const PngSpec &s)
 }
 
 // What the tool's working depth shows of each pixel: the mask colour where
-// alpha is below half, unless alpha is 0 everywhere.
+// alpha is below half (a PNG's alpha is always meant, even at 0 everywhere).
 std::vector<Rgb> pngShown(const PngSpec &s)
 {
     const unsigned n = pngChannels(s.colourType);
@@ -120,10 +120,9 @@ std::vector<Rgb> pngShown(const PngSpec &s)
         }
     }
     const std::vector<unsigned> alpha = pngAlpha(s);
-    if (std::any_of(alpha.begin(), alpha.end(), [](unsigned a) { return a != 0; }))
-        for (std::size_t p = 0; p < out.size(); ++p)
-            if (alpha[p] < 128)
-                out[p] = {255, 0, 255};
+    for (std::size_t p = 0; p < out.size(); ++p)
+        if (alpha[p] < 128)
+            out[p] = {255, 0, 255};
     return out;
 }
 
@@ -295,6 +294,20 @@ void chunkRows(std::vector<ReaderVerdict> &t)
     t.push_back(loads("AncillaryChunkWithBadCrcIgnored", plain, badAncillaryCrc));
     t.push_back(loads("ImageDataInOneByteChunks", changed(plain, [](PngSpec &s) { s.idatSize = 1; })));
     t.push_back(loads("ImageDataAfterPaletteInPieces", changed(picture(3, 8, true), [](PngSpec &s) { s.idatSize = 7; })));
+    // Empty IDAT chunks anywhere in the run, the check value split by one
+    // among them: IDAT(stream[:-2]) IDAT() IDAT(stream[-2:]) and the like.
+    const std::size_t streamSize = zlibOf(pngRows(plain)).size();
+    const std::vector<std::pair<std::string, std::vector<std::size_t>>> emptyChunks = {
+        {"CheckValueSplitByAnEmptyChunk", {streamSize - 2, streamSize - 2}},
+        {"CheckValueSplitByTwoEmptyChunks", {streamSize - 3, streamSize - 3, streamSize - 1, streamSize - 1}},
+        {"CheckValueInFourChunksBetweenEmptyOnes",
+         {streamSize - 4, streamSize - 4, streamSize - 3, streamSize - 3, streamSize - 2, streamSize - 2, streamSize - 1,
+          streamSize - 1}},
+        {"EmptyFirstAndLastChunks", {0, streamSize}},
+        {"StreamHeaderSplitByAnEmptyChunk", {1, 1}},
+    };
+    for (const auto &[name, cuts] : emptyChunks)
+        t.push_back(loads("ImageData" + name, changed(plain, [&cuts = cuts](PngSpec &s) { s.idatCuts = cuts; })));
     // The copy's chunks hold 1 MiB each, whatever sizes the file's have.
     for (std::size_t size : {std::size_t(0), std::size_t(65537), std::size_t(1048577)})
         t.push_back(loads(size ? "ImageDataOver1MiBInChunksOf" + std::to_string(size) : std::string("ImageDataOver1MiBInOneChunk"),

@@ -1,13 +1,20 @@
 // Transparent pixels: every source layout that carries alpha gives the
 // library's mask colour, 255, 0, 255, where alpha is below half its full
-// value, and the stored colour elsewhere; alpha that is 0 everywhere, or not
-// declared, is no alpha. A table of fixtures, then the binary in both modes.
+// value, and the stored colour elsewhere. Alpha that is not declared is no
+// alpha; so is alpha that is 0 everywhere where a writer may have declared
+// a channel and never filled it (BMP, TGA, PCX), but not where transparency
+// is always meant (PNG, and a TGA whose extension area says so). A table of
+// fixtures, then the binary in both modes.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <allegro.h>
+
+#include "images.h"
 #include "in_process.h"
 #include "lbm_fixture.h"
+#include "mask_colour.h"
 #include "other_fixture.h"
 #include "png_fixture.h"
 #include "texts.h"
@@ -185,10 +192,28 @@ void pngCases(std::vector<ReaderVerdict> &t)
         grey16Shown.push_back({static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 8)});
     t.push_back(loads("PngGrey16ColourKey", "png", makePng(grey16), shownWith(grey16Shown, clear)));
 
-    // Declared but unset: alpha 0 at every pixel is no alpha.
-    t.push_back(loads("PngRgbaZeroAlphaEverywhere", "png", makePng(rgbaPng(8, std::vector<unsigned>(8, 0))), colourShown()));
-    t.push_back(loads("PngGreyAlphaZeroAlphaEverywhere", "png", makePng(greyAlphaPng(16, std::vector<unsigned>(8, 0))),
-                      shownWith(greys(), std::vector<bool>(8, false))));
+    // A PNG's transparency is always meant: a picture clear at every pixel
+    // (the blank frame of a walk cycle) is the mask colour at every pixel,
+    // whichever way the file makes it clear; so is one whose alpha never
+    // reaches half (a soft shadow frame).
+    const std::vector<Rgb> allMask(8, mask);
+    const std::vector<unsigned> zeros(8, 0), soft = {1, 2, 64, 100, 126, 127, 127, 1};
+    t.push_back(loads("PngRgbaZeroAlphaEverywhereIsClearEverywhere", "png", makePng(rgbaPng(8, zeros)), allMask));
+    t.push_back(loads("PngRgba16AlphaBelow256EverywhereIsClearEverywhere", "png",
+                      makePng(rgbaPng(16, {0, 1, 255, 200, 0, 0, 17, 255})), allMask));
+    t.push_back(loads("PngGreyAlphaZeroAlphaEverywhereIsClearEverywhere", "png", makePng(greyAlphaPng(16, zeros)), allMask));
+    t.push_back(loads("PngGreyAlpha8ZeroAlphaEverywhereIsClearEverywhere", "png", makePng(greyAlphaPng(8, zeros)), allMask));
+    t.push_back(loads("PngPaletteTrnsZeroEverywhereIsClearEverywhere", "png", makePng(palettePng(zeros)), allMask));
+    PngSpec allKeyed = rgb;
+    allKeyed.samples.clear();
+    for (int i = 0; i < width * height; ++i)
+        allKeyed.samples.insert(allKeyed.samples.end(), {key.r, key.g, key.b});
+    t.push_back(loads("PngRgbColourKeyEverywhereIsClearEverywhere", "png", makePng(allKeyed), allMask));
+    t.push_back(loads("PngRgbaSoftShadowIsClearEverywhere", "png", makePng(rgbaPng(8, soft)), allMask));
+    t.push_back(loads("PngGreyAlphaSoftShadowIsClearEverywhere", "png", makePng(greyAlphaPng(8, soft)), allMask));
+    PngSpec softAdam7 = rgbaPng(8, soft);
+    softAdam7.interlace = 1;
+    t.push_back(loads("PngRgbaSoftShadowAdam7IsClearEverywhere", "png", makePng(softAdam7), allMask));
 
     // A BMP holding a PNG carries the PNG's transparency.
     BmpSpec holding;
@@ -198,6 +223,8 @@ void pngCases(std::vector<ReaderVerdict> &t)
     holding.compression = 5;
     holding.data = makePng(rgbaPng(8, alpha8));
     t.push_back(loads("BmpHoldingRgbaPng", "bmp", makeBmp(holding), maskedShown()));
+    holding.data = makePng(rgbaPng(8, zeros));
+    t.push_back(loads("BmpHoldingRgbaPngClearEverywhere", "bmp", makeBmp(holding), allMask));
 }
 
 // ---- TGA
@@ -273,9 +300,12 @@ Bytes tgaRle(const Bytes &stored, size_t size)
     return out;
 }
 
-Bytes tgaFile(unsigned bits, std::uint8_t descriptor, const std::vector<Bytes> &pixels, bool rle = false)
+Bytes tgaFile(unsigned bits, std::uint8_t descriptor, const std::vector<Bytes> &pixels, bool rle = false,
+              int attributesType = -1, std::uint16_t extensionSize = 495)
 {
     TgaSpec s;
+    s.attributesType = attributesType;
+    s.extensionSize = extensionSize;
     s.imageType = rle ? 10 : 2;
     s.width = width;
     s.height = height;
@@ -310,6 +340,44 @@ void tgaCases(std::vector<ReaderVerdict> &t)
                       shownWith(fiveBitColours(), std::vector<bool>(8, false))));
     t.push_back(loads("Tga16NoAlphaDeclared", "tga", tgaFile(16, 0, tga16Pixels(alpha1)),
                       shownWith(fiveBitColours(), std::vector<bool>(8, false))));
+
+    // A soft shadow, every alpha 1 to 127: seen, and clear everywhere.
+    const std::vector<Rgb> allMask(8, mask);
+    const std::vector<unsigned> zeros(8, 0), soft = {1, 2, 64, 100, 126, 127, 127, 1};
+    t.push_back(loads("Tga32SoftShadowIsClearEverywhere", "tga", tgaFile(32, 8, tga32Pixels(colour, soft)), allMask));
+    t.push_back(loads("Tga32SoftShadowRleIsClearEverywhere", "tga", tgaFile(32, 8, tga32Pixels(colour, soft), true),
+                      allMask));
+    t.push_back(loads("Tga32SoftShadowRightToLeftRleIsClearEverywhere", "tga",
+                      tgaFile(32, 0x18, tga32Pixels(colour, soft), true), allMask));
+
+    // A version 2 extension area whose attributes type is 3 (alpha) or 4
+    // (premultiplied alpha) says the alpha is meant: 0 everywhere is clear
+    // everywhere. Any other type leaves it to the pixels, as without one:
+    // 0 everywhere is no alpha, and alpha that is filled in is kept (writers
+    // that fill it leave the type at 0 as often as not).
+    const auto z32 = tga32Pixels(colour, zeros);
+    for (const bool rle : {false, true}) {
+        const std::string how = rle ? "Rle" : "";
+        t.push_back(loads("Tga32" + how + "ZeroAlphaStatedAlphaIsClearEverywhere", "tga", tgaFile(32, 8, z32, rle, 3),
+                          allMask));
+        t.push_back(loads("Tga32" + how + "ZeroAlphaStatedPremultipliedIsClearEverywhere", "tga",
+                          tgaFile(32, 8, z32, rle, 4), allMask));
+        t.push_back(loads("Tga16" + how + "ZeroAlphaStatedAlphaIsClearEverywhere", "tga",
+                          tgaFile(16, 1, tga16Pixels(std::vector<unsigned>(8, 0)), rle, 3), allMask));
+        for (const int type : {0, 1, 2})
+            t.push_back(loads("Tga32" + how + "ZeroAlphaStatedType" + std::to_string(type) + "IsOpaque", "tga",
+                              tgaFile(32, 8, z32, rle, type), colourShown()));
+    }
+    t.push_back(loads("Tga32ZeroAlphaRightToLeftRleStatedAlphaIsClearEverywhere", "tga", tgaFile(32, 0x18, z32, true, 3),
+                      allMask));
+    t.push_back(loads("Tga32AlphaStatedType0IsKept", "tga", tgaFile(32, 8, p32, true, 0), maskedShown()));
+    t.push_back(loads("Tga32AlphaStatedAlphaIsKept", "tga", tgaFile(32, 8, p32, true, 3), maskedShown()));
+    // Type 3 stated for pixels that declare no alpha bits changes nothing.
+    t.push_back(loads("Tga32NoAlphaDeclaredStatedAlphaIsOpaque", "tga", tgaFile(32, 0, p32, false, 3), colourShown()));
+    // An extension area too short to hold the attributes type (a version 1
+    // writer's) says nothing.
+    t.push_back(loads("Tga32ZeroAlphaShortExtensionAreaIsOpaque", "tga", tgaFile(32, 8, z32, false, 3, 494),
+                      colourShown()));
 }
 
 // ---- BMP
@@ -409,6 +477,15 @@ void bmpCases(std::vector<ReaderVerdict> &t)
         change(b);
         t.push_back(loads(name, "bmp", makeBmp(b), noneClear));
     }
+
+    // A soft shadow, every alpha above 0 and below half: seen, and clear everywhere.
+    const std::vector<Rgb> allMask(8, mask);
+    t.push_back(loads("BmpA8R8G8B8V5SoftShadowIsClearEverywhere", "bmp",
+                      makeBmp(bitFields(argb, {1, 2, 64, 100, 126, 127, 127, 1}).first), allMask));
+    t.push_back(loads("BmpA4R4G4B4V5SoftShadowIsClearEverywhere", "bmp",
+                      makeBmp(bitFields(shapes[8].first, {1, 2, 3, 4, 5, 6, 7, 1}).first), allMask));
+    t.push_back(loads("BmpA2R10G10B10V5SoftShadowIsClearEverywhere", "bmp",
+                      makeBmp(bitFields(shapes[5].first, std::vector<unsigned>(8, 1)).first), allMask));
 }
 
 // ---- PCX
@@ -442,6 +519,8 @@ void pcxCases(std::vector<ReaderVerdict> &t)
     // Padded lines: the alpha plane starts three whole lines into the row.
     t.push_back(loads("Pcx32RlePaddedLines", "pcx", pcxRgba(alpha8, 1, width + 2), maskedShown()));
     t.push_back(loads("Pcx32ZeroAlphaEverywhere", "pcx", pcxRgba(std::vector<unsigned>(8, 0), 1), colourShown()));
+    t.push_back(loads("Pcx32SoftShadowIsClearEverywhere", "pcx", pcxRgba({1, 2, 64, 100, 126, 127, 127, 1}, 1),
+                      std::vector<Rgb>(8, mask)));
 }
 
 // ---- LBM
@@ -532,6 +611,60 @@ std::vector<ReaderVerdict> cases()
 }
 
 READER_TABLE(Transparent, GivesTheMaskColourWhereAlphaIsBelowHalf, cases());
+
+// The PNG decoder's one walk from 32 bits to the working depth gives
+// every opaque pixel the library's own blit's colour, byte for byte: every
+// value of every channel, each at its own place in the pixel, beside
+// clear pixels of every colour.
+TEST(DecodedAlpha, ConvertsAsTheLibrarysBlitDoes)
+{
+    SKIP_ON_WINDOWS("in-process: the library of the Linux build");
+    startLibraryForTests();
+    BITMAP *picture = create_bitmap_ex(32, 256, 4);
+    ASSERT_NE(picture, nullptr);
+    for (int x = 0; x < 256; ++x) {
+        putpixel(picture, x, 0, makeacol32(x, 255 - x, x ^ 0x5A, 255));
+        putpixel(picture, x, 1, makeacol32(x ^ 0x33, x, 255 - x, 128 + x / 2));
+        putpixel(picture, x, 2, makeacol32(255 - x, x ^ 0xC3, x, 255 - x / 2));
+        putpixel(picture, x, 3, makeacol32(x, x, x, x / 2));  // clear
+    }
+    BITMAP *blitted = create_bitmap_ex(16, 256, 4);
+    ASSERT_NE(blitted, nullptr);
+    blit(picture, blitted, 0, 0, 0, 0, 256, 4);
+    BITMAP *converted = alphaToMaskColour(picture);
+    ASSERT_NE(converted, nullptr);
+    ASSERT_EQ(bitmap_color_depth(converted), 16);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 256; ++x)
+            ASSERT_EQ(getpixel(converted, x, y), y == 3 ? MASK_COLOR_16 : getpixel(blitted, x, y)) << x << "," << y;
+    destroy_bitmap(blitted);
+    destroy_bitmap(converted);
+}
+
+// At any other working depth but 32 (where the picture stays as decoded),
+// the library's blit and then the mask colour.
+TEST(DecodedAlpha, GivesTheMaskColourAtOtherDepths)
+{
+    SKIP_ON_WINDOWS("in-process: the library of the Linux build");
+    startLibraryForTests();
+    for (const int depth : {15, 24}) {
+        SCOPED_TRACE(depth);
+        BITMAP *picture = create_bitmap_ex(32, 4, 1);
+        ASSERT_NE(picture, nullptr);
+        const int alphas[4] = {0, 127, 128, 255};
+        for (int x = 0; x < 4; ++x)
+            putpixel(picture, x, 0, makeacol32(200, 10 * x, 30, alphas[x]));
+        set_color_depth(depth);
+        BITMAP *converted = alphaToMaskColour(picture);
+        useWorkingDepth();
+        ASSERT_NE(converted, nullptr);
+        ASSERT_EQ(bitmap_color_depth(converted), depth);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(getpixel(converted, x, 0),
+                      x < 2 ? bitmap_mask_color(converted) : makecol_depth(depth, 200, 10 * x, 30)) << x;
+        destroy_bitmap(converted);
+    }
+}
 
 ReaderVerdict row(const std::string &name)
 {

@@ -26,8 +26,9 @@
 // picture's channel, a palette's tRNS entries and a grey or RGB picture's
 // colour key. The add-on decodes such a picture at 32 bits with 8 bits of
 // alpha, and the PNG decoder of images.cpp gives the mask colour to its
-// transparent pixels by transparency.h's rule: copyPng notes none itself,
-// as it never unfilters the image data.
+// transparent pixels by transparency.h's rule, a PNG's transparency being
+// always meant (a picture clear everywhere is the mask colour everywhere):
+// copyPng notes none itself, as it never unfilters the image data.
 #pragma once
 
 #include <cstddef>

@@ -14,7 +14,6 @@ const std::size_t headerSize = 18;
 enum ImageType : unsigned { colourMapped = 1, trueColour = 2, grey = 3, rleFlag = 8 };
 
 const unsigned rightToLeft = 0x10;  // descriptor bit: the library ignores it
-const unsigned topDown = 0x20;      // descriptor bit: rows stored top row first
 const unsigned alphaBitsMask = 0x0F;  // descriptor bits: alpha bits of each pixel
 const std::size_t copyMapEntries = 256;
 
@@ -96,28 +95,75 @@ struct PixelSizes {
     unsigned file, copy;  // bytes of a pixel in each; the copy keeps a grey-and-alpha pair's grey byte
 };
 
-// One packet of the copy: a run (runFlag) of count copies of the pixel at
-// p, or count raw pixels from p.
-void putPacket(unsigned runFlag, const unsigned char *p, std::size_t count, PixelSizes sizes,
-               std::vector<unsigned char> &copy)
+// Where a true-colour pixel that declares alpha keeps it: 8 bits of 32 in
+// its fourth byte, 1 of 16 in the top bit of its second.
+struct AlphaPlace {
+    unsigned byte = 0;   // of the pixel's bytes as stored
+    unsigned shift = 0;  // of the alpha bits in that byte
+    unsigned full = 0;   // alpha's full value; 0: the pixels declare none
+};
+
+// The library's mask colour, bright magenta, as a stored pixel of 32 bits
+// (blue, green, red; the alpha byte kept) or 16 (5-5-5): the library's
+// decoder turns it into its mask colour at every depth, as it does an
+// opaque magenta of the file's own.
+void putMaskColour(unsigned char *pixel, unsigned bytes)
 {
-    copy.push_back(static_cast<unsigned char>(runFlag | (count - 1)));
-    const std::size_t stored = runFlag ? 1 : count;
-    if (sizes.file == sizes.copy) {
-        copy.insert(copy.end(), p, p + stored * sizes.file);
-        return;
+    if (bytes == 4) {
+        pixel[0] = 0xFF;
+        pixel[1] = 0;
+        pixel[2] = 0xFF;
+    } else {
+        pixel[0] = 0x1F;
+        pixel[1] = 0x7C;
     }
-    for (std::size_t i = 0; i < stored; ++i)
-        copy.push_back(p[i * sizes.file]);
 }
 
+// The mask colour on every clear one of count pixels of size bytes from p;
+// true when some pixel's alpha is seen (transparency.h).
+bool maskClearPixels(unsigned char *p, std::size_t count, unsigned size, AlphaPlace place)
+{
+    bool seen = false;
+    for (std::size_t i = 0; i < count; ++i, p += size) {
+        const unsigned alpha = unsigned(p[place.byte]) >> place.shift;
+        seen |= alphaIsSeen(alpha);
+        if (alphaIsClear(alpha, place.full))
+            putMaskColour(p, size);
+    }
+    return seen;
+}
+
+// The copy's packets, made one at a time: each is a run (runFlag) of
+// count copies of the pixel at p, or count raw pixels from p, with the
+// mask colour on its clear pixels where alpha is placed.
+struct PacketWriter {
+    PixelSizes sizes;
+    AlphaPlace alpha;
+    std::vector<unsigned char> &copy;
+    bool alphaSeen = false;  // some pixel's alpha is not 0
+
+    void put(unsigned runFlag, const unsigned char *p, std::size_t count)
+    {
+        copy.push_back(static_cast<unsigned char>(runFlag | (count - 1)));
+        const std::size_t stored = runFlag ? 1 : count, start = copy.size();
+        if (sizes.file == sizes.copy) {
+            copy.insert(copy.end(), p, p + stored * sizes.file);
+        } else {
+            for (std::size_t i = 0; i < stored; ++i)
+                copy.push_back(p[i * sizes.file]);
+        }
+        if (alpha.full)
+            alphaSeen |= maskClearPixels(copy.data() + start, stored, sizes.copy, alpha);
+    }
+};
+
 // count zero pixels from column x on, in run packets that end at row ends.
-void putZeros(std::size_t count, std::size_t x, std::size_t width, PixelSizes sizes, std::vector<unsigned char> &copy)
+void putZeros(std::size_t count, std::size_t x, std::size_t width, PacketWriter &out)
 {
     const unsigned char zero[4] = {};
     while (count > 0) {
         const std::size_t n = std::min<std::size_t>({128, width - x, count});
-        putPacket(0x80, zero, n, sizes, copy);
+        out.put(0x80, zero, n);
         count -= n;
         x = (x + n) % width;
     }
@@ -128,26 +174,27 @@ void putZeros(std::size_t count, std::size_t x, std::size_t width, PixelSizes si
 // their bytes, so a packet costs the same whatever its length. What the file
 // lacks is zero, as a whole decode into zeroed memory leaves it: a raw
 // packet cut inside a pixel keeps the bytes of that pixel that are there.
-void recutPackets(const unsigned char *p, const unsigned char *end, PixelSizes sizes, std::size_t width,
-                  std::size_t height, std::vector<unsigned char> &copy)
+void recutPackets(const unsigned char *p, const unsigned char *end, std::size_t width, std::size_t height,
+                  PacketWriter &out)
 {
     const unsigned runFlag = 0x80;
+    const unsigned size = out.sizes.file;
     const std::size_t total = width * height;
     std::size_t done = 0;
     while (done < total && p < end) {
         const unsigned run = *p & runFlag;
         std::size_t count = (*p++ & 0x7Fu) + 1;
         const std::size_t held = static_cast<std::size_t>(end - p);
-        if (run && held < sizes.file)
+        if (run && held < size)
             break;
-        const bool cut = !run && held < count * sizes.file;
+        const bool cut = !run && held < count * size;
         if (cut)
-            count = held / sizes.file;
+            count = held / size;
         while (count > 0 && done < total) {
             const std::size_t n = std::min(count, width - done % width);
-            putPacket(run, p, n, sizes, copy);
+            out.put(run, p, n);
             if (!run)
-                p += n * sizes.file;
+                p += n * size;
             count -= n;
             done += n;
         }
@@ -155,15 +202,15 @@ void recutPackets(const unsigned char *p, const unsigned char *end, PixelSizes s
             if (p < end && done < total) {
                 unsigned char part[4] = {};
                 std::memcpy(part, p, static_cast<std::size_t>(end - p));
-                putPacket(0, part, 1, sizes, copy);
+                out.put(0, part, 1);
                 ++done;
             }
             break;
         }
         if (run)
-            p += sizes.file;
+            p += size;
     }
-    putZeros(total - done, done % width, width, sizes, copy);
+    putZeros(total - done, done % width, width, out);
 }
 
 // 1-bit rows of whole bytes, most significant bit first, into 8-bit grey.
@@ -193,51 +240,6 @@ void mirrorRows(unsigned char *pixels, std::size_t width, std::size_t height, st
     }
 }
 
-// The alpha of true-colour pixels that declare it, 8 bits of 32 or 1 of 16;
-// any other count, 0 among them, declares none, whatever the bits hold.
-// Read from the copy's pixel data, [p, end), raw or in the packets the copy
-// was given, each pixel in stored order.
-void findAlpha(const unsigned char *p, const unsigned char *end, bool packets, std::size_t width, std::size_t height,
-               unsigned bits, unsigned descriptor, Transparency &t)
-{
-    const unsigned alphaBits = descriptor & alphaBitsMask;
-    const bool eight = bits == 32 && alphaBits == 8, one = bits == 16 && alphaBits == 1;
-    if (!eight && !one)
-        return;
-    beginAlpha(t, width, height);
-    const std::size_t size = bits / 8, at = eight ? 3 : 1;
-    const unsigned shift = eight ? 0 : 7, full = eight ? 255 : 1;
-    bool opaqueSeen = false;
-    // A row at a time (the copy's packets never cross a row's end), with
-    // only transparent pixels and the first opaque one noted.
-    for (std::size_t x = 0, row = 0; row < height;) {
-        const std::size_t count = packets ? (*p & 0x7Fu) + 1 : width;
-        const bool run = packets && (*p & 0x80);
-        if (packets)
-            ++p;
-        const std::size_t stored = run ? 1 : count;
-        if (static_cast<std::size_t>(end - p) < stored * size)
-            break;  // never, for a copy we made whole
-        const std::size_t y = descriptor & topDown ? row : height - 1 - row;
-        for (std::size_t k = 0; k < stored; ++k) {
-            const unsigned alpha = p[k * size + at] >> shift;
-            const bool opaque = !alphaIsClear(alpha, full);
-            if (opaque && opaqueSeen)
-                continue;
-            opaqueSeen = opaqueSeen || opaque;
-            for (std::size_t i = 0; i < (run ? count : 1); ++i)
-                noteAlpha(t, x + k + i, y, alpha, full);
-        }
-        p += stored * size;
-        x += count;
-        if (x >= width) {
-            x = 0;
-            ++row;
-        }
-    }
-    endAlpha(t);
-}
-
 // The header's fields (out.mapStart and dataStart aside), as the copy needs them.
 void readFields(const unsigned char *h, TgaHeader &out)
 {
@@ -253,6 +255,7 @@ void readFields(const unsigned char *h, TgaHeader &out)
     out.height = readLe16(h + 14);
     out.bits = h[16];
     out.mirrored = h[17] & rightToLeft;
+    out.alphaBits = h[17] & alphaBitsMask;
     out.pixelBytes = pixelBytesFor(out.type, out.bits, mapType, out.rle);
 }
 
@@ -297,20 +300,39 @@ void putHeader(const TgaHeader &t, const std::vector<unsigned char> &file, std::
     }
 }
 
-// An RLE picture's packets, re-cut at row ends; the copy becomes RLE.
-void putPackets(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+// Where the pixels keep an alpha they declare: 8 bits of 32, 1 of 16; any
+// other count, 0 among them, declares none, whatever the bits hold, and
+// grey-and-alpha pairs and colour maps lose theirs.
+AlphaPlace alphaPlaceOf(const TgaHeader &t)
+{
+    if (t.type != trueColour)
+        return {};
+    if (t.bits == 32 && t.alphaBits == 8)
+        return {3, 0, 255};
+    if (t.bits == 16 && t.alphaBits == 1)
+        return {1, 7, 1};
+    return {};
+}
+
+// An RLE picture's packets, re-cut at row ends; the copy becomes RLE. True
+// when some pixel's alpha is not 0.
+bool putPackets(const TgaHeader &t, const std::vector<unsigned char> &file, AlphaPlace alpha,
+                std::vector<unsigned char> &copy)
 {
     // Each packet holds a pixel or more and costs at most a byte more
     // than its pixels, reserved at once: pages never written cost nothing.
     const unsigned copyBytes = copyPixelBytes(t);
     copy[2] = static_cast<unsigned char>(t.type | rleFlag);
     copy.reserve(copy.size() + std::size_t(t.width) * t.height * (copyBytes + 1));
-    recutPackets(file.data() + t.dataStart, file.data() + file.size(), PixelSizes{t.pixelBytes, copyBytes}, t.width,
-                 t.height, copy);
+    PacketWriter out{PixelSizes{t.pixelBytes, copyBytes}, alpha, copy};
+    recutPackets(file.data() + t.dataStart, file.data() + file.size(), t.width, t.height, out);
+    return out.alphaSeen;
 }
 
-// Every other picture, decoded into uncompressed pixels in rows left to right.
-void putPixels(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy)
+// Every other picture, decoded into uncompressed pixels in rows left to
+// right. True when some pixel's alpha is not 0.
+bool putPixels(const TgaHeader &t, const std::vector<unsigned char> &file, AlphaPlace alpha,
+               std::vector<unsigned char> &copy)
 {
     const unsigned copyBytes = copyPixelBytes(t);
     const std::size_t pixels = std::size_t(t.width) * t.height, dataStart = copy.size();
@@ -327,6 +349,35 @@ void putPixels(const TgaHeader &t, const std::vector<unsigned char> &file, std::
     }
     if (t.mirrored)
         mirrorRows(out, t.width, t.height, copyBytes);
+    return alpha.full && maskClearPixels(out, pixels, copyBytes, alpha);
+}
+
+// The pixels of the copy, the mask colour on the clear ones where alpha is
+// placed; true when some pixel's alpha is not 0.
+bool putPicture(const TgaHeader &t, const std::vector<unsigned char> &file, AlphaPlace alpha,
+                std::vector<unsigned char> &copy)
+{
+    return t.rle && !t.mirrored ? putPackets(t, file, alpha, copy) : putPixels(t, file, alpha, copy);
+}
+
+// A version 2 file ends with a footer naming its extension area, whose
+// attributes type says what the alpha bits hold: 3 is alpha, 4 alpha the
+// colours were multiplied by. Every other value, or no extension area,
+// leaves it to the pixels.
+bool alphaStatedMeant(const std::vector<unsigned char> &file)
+{
+    static const char signature[18] = "TRUEVISION-XFILE.";  // and its closing 0
+    const std::size_t footer = 26, extensionSize = 495, attributesAt = 494;
+    if (file.size() < headerSize + footer + extensionSize ||
+        std::memcmp(file.data() + file.size() - sizeof signature, signature, sizeof signature) != 0)
+        return false;
+    const std::size_t footerStart = file.size() - footer;
+    const std::size_t extension = readLe32(file.data() + footerStart);
+    if (extension < headerSize || extension > footerStart - extensionSize ||
+        readLe16(file.data() + extension) < extensionSize)
+        return false;
+    const unsigned attributes = file[extension + attributesAt];
+    return attributes == 3 || attributes == 4;
 }
 
 } // namespace
@@ -371,20 +422,23 @@ TgaRefusal parseTga(const std::vector<unsigned char> &file, TgaHeader &out)
     // claim: a bare header must not cost the memory of a whole picture.
     if (!out.rle && file.size() == out.dataStart)
         return TgaRefusal::noPixelData;
+    out.alphaMeant = alphaStatedMeant(file);
     return TgaRefusal::none;
 }
 
 TgaRefusal copyTga(const TgaHeader &t, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
-                   Transparency &transparent)
+                   Transparency &)
 {
+    // The mask colour goes on clear pixels in the same pass that builds the
+    // copy; a picture whose alpha is 0 everywhere, a channel its writer
+    // declared and never filled, is built again without it, unless the
+    // file says its alpha is meant.
     putHeader(t, file, copy);
     const std::size_t dataStart = copy.size();
-    if (t.rle && !t.mirrored)
-        putPackets(t, file, copy);
-    else
-        putPixels(t, file, copy);
-    if (t.type == trueColour)
-        findAlpha(copy.data() + dataStart, copy.data() + copy.size(), (copy[2] & rleFlag) != 0, t.width, t.height,
-                  t.bits, copy[17], transparent);
+    const AlphaPlace alpha = alphaPlaceOf(t);
+    if (!putPicture(t, file, alpha, copy) && alpha.full && !t.alphaMeant) {
+        copy.resize(dataStart);
+        putPicture(t, file, AlphaPlace{}, copy);
+    }
     return TgaRefusal::none;
 }

@@ -17,8 +17,17 @@
 // short file are zero; map indices the file gives no entry are black.
 //
 // Alpha reaches no pixel of the copy. Where the descriptor declares it for
-// true-colour pixels (8 bits of 32, 1 bit of 16), it says which are
-// transparent; grey and alpha pairs and colour maps lose theirs.
+// true-colour pixels (8 bits of 32, 1 bit of 16), the copy holds the mask
+// colour, bright magenta, at every transparent pixel (transparency.h's
+// rule), put there in the same pass that cuts the packets, and the
+// library's decoder makes it its own mask colour; grey and alpha pairs and
+// colour maps lose their alpha. Alpha that is 0 at every pixel is a channel
+// nobody filled, and no alpha, unless a version 2 extension area's
+// attributes type says the alpha bits are alpha (3, or 4: premultiplied):
+// then the picture is clear everywhere. Any other type (0, none; 1 and 2,
+// undefined) is left to the pixels, as a file without the area: writers
+// that fill the alpha leave the type at 0 often enough that alpha found in
+// the pixels is kept.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +65,8 @@ struct TgaHeader {
     unsigned bits = 0;            // per stored pixel
     unsigned pixelBytes = 0;      // per stored pixel
     bool mirrored = false;        // rows stored right pixel first
+    unsigned alphaBits = 0;       // per pixel, as the descriptor declares them
+    bool alphaMeant = false;      // an extension area says the alpha bits are alpha (attributes type 3 or 4)
     std::size_t mapStart = 0;     // file offset of the colour map, past the image ID
     std::size_t dataStart = 0;    // file offset of the pixels, past the map
 };
@@ -66,6 +77,7 @@ TgaRefusal parseTga(const std::vector<unsigned char> &file, TgaHeader &header);
 
 struct Transparency;
 
-// The copy (above), and transparent where it is transparent (transparency.h).
+// The copy (above), with the mask colour where the picture is transparent;
+// transparent is left as it is.
 TgaRefusal copyTga(const TgaHeader &header, const std::vector<unsigned char> &file, std::vector<unsigned char> &copy,
                    Transparency &transparent);

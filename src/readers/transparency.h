@@ -1,17 +1,21 @@
-// Where a picture is transparent, as a reader finds it in the file's alpha
-// (or images.cpp in the alpha the PNG add-on decodes), for the library's
-// mask colour to go there once the library has decoded the picture: the
-// library's decoders drop alpha (or keep it only at 32 bits), and its
-// sprite routines skip that one colour instead.
+// Where a picture is transparent, as a reader finds it in the file's alpha,
+// for the library's mask colour to go there once the library has decoded
+// the picture: the library's decoders drop alpha (or keep it only at 32
+// bits), and its sprite routines skip that one colour instead. Two readers
+// apply the rule below without these flags: the TGA reader puts the mask
+// colour into its copy itself, and images.cpp brings the alpha the PNG
+// add-on decodes to the mask colour as it converts the picture.
 //
 // The one rule, for every format: a pixel is transparent when its alpha is
 // below half its full value (alphaIsClear). Where a format's alpha may be a
 // channel its writer declared and never filled (BMP, TGA, PCX's fourth
-// plane), a picture whose alpha is 0 at every pixel is opaque (alphaIsSeen);
-// where transparency is always meant (a PNG's alpha or tRNS, an LBM's mask
-// or transparent colour, a GIF's transparent index), a picture clear
-// everywhere is clear everywhere. A picture that declares no alpha is never
-// begun.
+// plane), a picture whose alpha is 0 at every pixel is opaque: alpha is
+// seen (alphaIsSeen) at any value above 0, so a soft shadow whose every
+// alpha is 1 to 127 is clear everywhere. Where transparency is always meant
+// (a PNG's alpha or tRNS, an LBM's mask or transparent colour, a GIF's
+// transparent index, a TGA whose extension area says its alpha is alpha),
+// a picture clear everywhere is clear everywhere (AlphaUse::meant). A
+// picture that declares no alpha is never begun.
 #pragma once
 
 #include <cstddef>

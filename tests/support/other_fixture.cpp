@@ -59,6 +59,20 @@ Bytes makeTga(const TgaSpec &s)
     f.insert(f.end(), s.id.begin(), s.id.end());
     f.insert(f.end(), s.map.begin(), s.map.end());
     f.insert(f.end(), s.data.begin(), s.data.end());
+    if (s.attributesType >= 0) {
+        const std::uint32_t extension = static_cast<std::uint32_t>(f.size());
+        Bytes area(495, 0);
+        area[0] = static_cast<std::uint8_t>(s.extensionSize);
+        area[1] = static_cast<std::uint8_t>(s.extensionSize >> 8);
+        area[494] = static_cast<std::uint8_t>(s.attributesType);
+        f.insert(f.end(), area.begin(), area.end());
+        for (int i = 0; i < 4; ++i)
+            f.push_back(static_cast<std::uint8_t>(extension >> (8 * i)));
+        le16(f, 0);  // no developer area
+        le16(f, 0);
+        const char signature[] = "TRUEVISION-XFILE.";
+        f.insert(f.end(), signature, signature + sizeof signature);  // with its closing 0
+    }
     return f;
 }
 

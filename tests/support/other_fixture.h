@@ -15,6 +15,11 @@ struct TgaSpec {
     std::uint8_t descriptor = 0;    // 0x20: top row first, 0x10: right to left
     std::string id;
     Bytes data;                     // pixel data as stored
+    // A version 2 extension area (495 bytes, as writers make it, all zero but
+    // its size and this attributes type) after the data, and the footer
+    // that points to it; -1: neither.
+    int attributesType = -1;
+    std::uint16_t extensionSize = 495;  // the size the extension area states
 };
 Bytes makeTga(const TgaSpec &fields);
 // Pixels as stored in a bottom-up 24-bit TGA (blue, green, red), top row given first.

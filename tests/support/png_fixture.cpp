@@ -115,10 +115,22 @@ Bytes makePng(const PngSpec &s)
     for (const PngChunk &c : s.beforeData)
         add(pngChunk(c.type, c.data));
     const Bytes stream = s.stream.empty() ? zlibOf(pngRows(s)) : s.stream;
-    const std::size_t step = s.idatSize == 0 ? stream.size() : s.idatSize;
-    for (std::size_t at = 0; at < stream.size(); at += step)
-        add(pngChunk("IDAT", Bytes(stream.begin() + static_cast<long>(at),
-                                   stream.begin() + static_cast<long>(std::min(stream.size(), at + step)))));
+    auto part = [&stream](std::size_t from, std::size_t to) {
+        return Bytes(stream.begin() + static_cast<long>(std::min(from, stream.size())),
+                     stream.begin() + static_cast<long>(std::min(to, stream.size())));
+    };
+    if (!s.idatCuts.empty()) {
+        std::size_t at = 0;
+        for (std::size_t cut : s.idatCuts) {
+            add(pngChunk("IDAT", part(at, cut)));
+            at = cut;
+        }
+        add(pngChunk("IDAT", part(at, stream.size())));
+    } else {
+        const std::size_t step = s.idatSize == 0 ? stream.size() : s.idatSize;
+        for (std::size_t at = 0; at < stream.size(); at += step)
+            add(pngChunk("IDAT", part(at, at + step)));
+    }
     for (const PngChunk &c : s.afterData)
         add(pngChunk(c.type, c.data));
     if (s.iend)

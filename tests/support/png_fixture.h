@@ -23,6 +23,10 @@ struct PngSpec {
     std::vector<PngChunk> beforeData, afterData;  // more chunks, either side of the image data
     Bytes stream;              // the image data as stored; empty: zlib of pngRows()
     std::size_t idatSize = 0;  // bytes per IDAT chunk; 0: one chunk
+    // When not empty, the offsets in the stream where one IDAT chunk ends
+    // and the next begins, in place of idatSize; an offset given twice
+    // makes an empty chunk there, 0 one first and the stream's size one last.
+    std::vector<std::size_t> idatCuts;
     bool iend = true;
 };
 
