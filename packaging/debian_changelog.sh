@@ -3,7 +3,9 @@
 # changelog.gz: each "## VERSION (YYYY-MM-DD)" heading begins an entry of
 # that version, its "- " items become the entry's "  * " items (their
 # indented lines follow), and the entry ends with the maintainer and the
-# heading's date at midnight UTC. Text before the first heading is for
+# heading's date at midnight UTC, or at the time it gives
+# ("## VERSION (YYYY-MM-DD HH:MM UTC)"): Debian's tools want each entry later
+# than the one before, so a second release on one day says when. Text before the first heading is for
 # readers of CHANGELOG.md and is left out; any other line is refused, so
 # that the package never carries a changelog Debian's tools misread.
 #
@@ -24,12 +26,13 @@ function fail(why) {
 }
 /^## / {
     finish()
-    if ($0 !~ /^## [0-9][0-9A-Za-z.+~-]* \([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\)$/)
-        fail("a release heading is \"## VERSION (YYYY-MM-DD)\"")
+    if ($0 !~ /^## [0-9][0-9A-Za-z.+~-]* \([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-2][0-9]:[0-5][0-9] UTC)?\)$/)
+        fail("a release heading is \"## VERSION (YYYY-MM-DD)\" or \"## VERSION (YYYY-MM-DD HH:MM UTC)\"")
     version = $2
-    day = substr($3, 2, 10)
+    day = substr($0, index($0, "(") + 1)
+    day = substr(day, 1, length(day) - 1)
     stamp = ""
-    command = "LC_ALL=C date -u -R -d " day
+    command = "LC_ALL=C date -u -R -d \"" day "\""
     command | getline stamp
     close(command)
     if (stamp == "")
