@@ -202,10 +202,16 @@ bool takePartName(Output &output, Place place)
         if (place(output.temporary))
             return true;
         // Another run that has ended took the parts folder away, empty,
-        // since this one found it.
-        if (errno == ENOENT && output.parts != output.folder && foundAgain++ < 3) {
-            partsFolderLost(output.folderKey);
-            output.parts = partsFor(output);
+        // since this one found it. With many runs ending at once that can
+        // happen every time it is made again: the output's own folder,
+        // which no run takes away, will then do.
+        if (errno == ENOENT && output.parts != output.folder) {
+            if (foundAgain++ < 16) {
+                partsFolderLost(output.folderKey);
+                output.parts = partsFor(output);
+            } else {
+                output.parts = output.folder;
+            }
             --attempt;
             continue;
         }

@@ -915,6 +915,27 @@ TEST_P(ConcurrentWriters, ARunWritingTheSameOutputLeavesAWritersPartFileAlone)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
 }
 
+// A run that ends removes its parts folder when it finds it empty, and
+// another run may be about to put its part file there just then; with
+// many runs at once that happens again and again to the same writer (a
+// stand-in takes the folder away before every creation in it). The write
+// must not fail for it: it goes on beside its output, and nothing stays.
+TEST_P(ConcurrentWriters, APartsFolderTakenAwayAgainAndAgainFailsNoWrite)
+{
+    SKIP_ON_WINDOWS("the parts folder is taken away by a Linux shared library");
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    RunOptions options;
+    options.preload = GetParam() ? preloads({SPRITECONV_PARTS_FOLDER_TAKEN, unnamedFiles()})
+                                 : SPRITECONV_PARTS_FOLDER_TAKEN;
+    const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", options);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, ConcurrentWriters, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "WithoutUnnamedFiles" : "WithUnnamedFiles");
