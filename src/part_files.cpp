@@ -164,12 +164,19 @@ int partsFolderOf(const std::string &key, int folder, bool make)
     (void)removedAtTheEnd;
     Parts &parts = partsByFolder()[key];
     parts.folder = folder;
-    if (parts.fd >= 0 || !make)
-        return parts.fd;
-    parts.fd = os::openBelow(folder, partsFolderName);
-    if (parts.fd < 0 && errno == ENOENT) {
-        os::makeFolderIn(folder, partsFolderName);
+    if (parts.fd < 0 && make) {
         parts.fd = os::openBelow(folder, partsFolderName);
+        if (parts.fd < 0 && errno == ENOENT) {
+            os::makeSharedFolderIn(folder, partsFolderName);
+            parts.fd = os::openBelow(folder, partsFolderName);
+        }
+    }
+    // Where another user may rename what is in it (its own folder, in a
+    // temp shared with others), a part file there could be swapped for one
+    // of that user's before its rename: the run refuses it.
+    if (parts.fd >= 0 && !os::keepsOthersOut(parts.fd, folder)) {
+        errno = EACCES;
+        return -1;
     }
     return parts.fd;
 }
@@ -204,9 +211,11 @@ void removeAbandonedPartFiles(const std::string &key, int folder, const std::str
         if (parts.fd >= 0)
             lookThrough(parts.fd, parts.leftovers);
         // A writer that cannot use the parts folder (another user's, a
-        // link) writes its part file beside its output: while the folder
-        // refuses this run, that is where this run's own leftovers are.
-        if (!none && (parts.fd < 0 || !os::mayCreateIn(folder, partsFolderName)))
+        // link, one where others may rename its files) writes its part file
+        // beside its output: while the folder refuses this run, that is
+        // where this run's own leftovers are.
+        if (!none && (parts.fd < 0 || !os::mayCreateIn(folder, partsFolderName) ||
+                      !os::keepsOthersOut(parts.fd, folder)))
             lookThrough(folder, parts.leftovers);
     }
     const auto mine = parts.leftovers.find(stemOf(outputName));

@@ -26,8 +26,10 @@ extern const char partsFolderName[];
 
 // The folder where the part files of outputs in folder (os.h's number;
 // `key` tells that folder from every other of the run) are written, found
-// once per run; with make, made when missing. -1 with errno set. The run
-// removes it, when empty, at its end.
+// once per run; with make, made when missing (with the sticky bit, so that
+// the users who share a folder share it too). -1 with errno set, EACCES for
+// one in which another user may rename this run's files. The run removes
+// it, when empty, at its end.
 int partsFolderOf(const std::string &key, int folder, bool make);
 // Says that the parts folder of `key` was found gone (another run that
 // ended removed it, empty): the next partsFolderOf makes it again.
