@@ -348,6 +348,8 @@ void failOutput(Output &output) { output.failed = true; }
 
 bool outputFailed(const Output &output) { return output.failed; }
 
+void endWriting() { removeEmptyPartsFolders(); }
+
 bool finishOutput(Output *output, int &error)
 {
     const bool ok = publish(*output);

@@ -62,3 +62,7 @@ bool outputFailed(const Output &output);
 // removes it. Ends the output either way. True when the path now holds the
 // file.
 bool finishOutput(Output *output, int &error);
+// Says that the run writes no more outputs: the parts folders it used are
+// removed now when empty, rather than at its exit, which a run stopped at
+// its closing pause (Ctrl-C, a console window closed) never reaches.
+void endWriting();

@@ -144,15 +144,15 @@ void removeIfEmpty(Parts &parts)
     os::removeEmptyFolder(parts.folder, partsFolderName);
 }
 
+} // namespace
+
 // A run leaves no parts folder of its own behind: each is removed at the
 // end when nothing is in it (another run may be writing there still).
-void removeEveryEmptyOne()
+void removeEmptyPartsFolders()
 {
     for (auto &entry : partsByFolder())
         removeIfEmpty(entry.second);
 }
-
-} // namespace
 
 const char partsFolderName[] = ".spriteconv-parts";
 
@@ -160,7 +160,7 @@ bool isPartFileName(std::string_view name) { return !partFileStem(name).empty();
 
 int partsFolderOf(const std::string &key, int folder, bool make)
 {
-    static const bool removedAtTheEnd = std::atexit(removeEveryEmptyOne) == 0;
+    static const bool removedAtTheEnd = std::atexit(removeEmptyPartsFolders) == 0;
     (void)removedAtTheEnd;
     Parts &parts = partsByFolder()[key];
     parts.folder = folder;

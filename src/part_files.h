@@ -34,6 +34,9 @@ int partsFolderOf(const std::string &key, int folder, bool make);
 // Says that the parts folder of `key` was found gone (another run that
 // ended removed it, empty): the next partsFolderOf makes it again.
 void partsFolderLost(const std::string &key);
+// Removes every parts folder the run has used that is empty; the run's
+// exit does too, but a run stopped at its closing pause never reaches it.
+void removeEmptyPartsFolders();
 // Says that folder `key` is about to be closed: its parts folder is
 // removed now when empty, and forgotten.
 void leavePartsFolder(const std::string &key);
