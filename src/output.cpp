@@ -310,6 +310,22 @@ void makeTempFolder(const std::string &temp) { os::makeFolder(temp); }
 
 bool leavesItsFolder(const std::string &path) { return leaves(path, path.substr(nameStart(path))); }
 
+bool folderFoundBeneathTemp(const OutputPath &path)
+{
+    const int top = os::openTop(path.temp);
+    if (top < 0)
+        return false;
+    const Folders folders = foldersOf(path.below);
+    bool found = true;
+    if (!folders.names.empty()) {
+        const int folder = os::openBelow(top, joined(folders.names, folders.names.size()));
+        found = folder >= 0;
+        os::closeFolder(folder);
+    }
+    os::closeFolder(top);
+    return found;
+}
+
 Output *beginOutput(const OutputPath &where, int &error)
 {
     error = 0;

@@ -41,6 +41,11 @@ void makeTempFolder(const std::string &temp);
 // superscript digit). beginOutput refuses such a path itself.
 bool leavesItsFolder(const std::string &path);
 
+// True when the folder that the output goes in is there and is found from
+// temp without leaving it, as beginOutput finds it (nothing is made): only
+// then is whatever lies at the path the output's own to look at.
+bool folderFoundBeneathTemp(const OutputPath &path);
+
 struct Output;
 
 // The failures below set error to the errno value of the first call that
