@@ -16,6 +16,7 @@
 #include "images.h"
 #include "named_files.h"
 #include "os.h"
+#include "output.h"
 #include "sequence.h"
 #include "usage.h"
 
@@ -39,7 +40,9 @@ int runDialogue()
     readWord(loadname);
     std::cout << numberPrompt;
     readNumber(start);
-    if (!beginGenerate()) {
+    const bool generated = beginGenerate();
+    endWriting();
+    if (!generated) {
         os::pauseConsole();
         return exitFailed;
     }
@@ -54,6 +57,7 @@ int runDialogue()
 // shows the messages, that window waits for a key.
 int ended(int status)
 {
+    endWriting();
     if (os::consoleIsOwn())
         os::pauseConsole();
     return status;
@@ -83,6 +87,7 @@ int main(int argc, char **argv)
     try {
         return run(argc, argv);
     } catch (...) {
+        endWriting();
         std::cout << failure;
         os::pauseConsole();
         return exitFailed;

@@ -105,9 +105,19 @@ int openBelow(int top, const std::string &below);
 // Makes the folder `name` in folder; an existing one or a failure is not
 // reported here (opening it is).
 void makeFolderIn(int folder, const std::string &name);
+// Makes the folder `name` in folder, where each user may make files, but
+// only its owner rename or remove another's (the sticky bit); otherwise as
+// makeFolderIn. Windows has no such bit, and makes it as makeFolderIn does.
+void makeSharedFolderIn(int folder, const std::string &name);
 // True when this process may make files in the folder `name` of folder, as
 // far as permissions tell.
 bool mayCreateIn(int folder, const std::string &name);
+// True when nobody may rename or remove a file of this process's in the
+// folder inside (a folder in folder) who could not replace any file in
+// folder already: inside is this process's user's own, folder's owner's or
+// root's, and lets others make files only under the sticky bit. Always on
+// Windows.
+bool keepsOthersOut(int inside, int folder);
 // Removes the folder `name` of folder when it is empty; nothing otherwise.
 void removeEmptyFolder(int folder, const std::string &name);
 void closeFolder(int folder);

@@ -120,9 +120,25 @@ int openBelow(int top, const std::string &below)
 
 void makeFolderIn(int folder, const std::string &name) { mkdirat(folder, name.c_str(), 0777); }
 
+void makeSharedFolderIn(int folder, const std::string &name)
+{
+    mkdirat(folder, name.c_str(), 01777);  // the umask leaves the sticky bit
+}
+
 bool mayCreateIn(int folder, const std::string &name)
 {
     return faccessat(folder, name.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool keepsOthersOut(int inside, int folder)
+{
+    struct stat in, around;
+    if (fstat(inside, &in) != 0 || fstat(folder, &around) != 0)
+        return false;
+    // The owner of a folder renames anything in it; so does root anywhere.
+    const bool ownerMayAnyway = in.st_uid == geteuid() || in.st_uid == around.st_uid || in.st_uid == 0;
+    const bool othersRename = (in.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (in.st_mode & S_ISVTX) == 0;
+    return ownerMayAnyway && !othersRename;
 }
 
 void removeEmptyFolder(int folder, const std::string &name) { unlinkat(folder, name.c_str(), AT_REMOVEDIR); }

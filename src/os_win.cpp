@@ -374,7 +374,11 @@ void makeFolderIn(int folder, const std::string &name)
 }
 
 // Windows' access lists say it only when a file is made there.
+void makeSharedFolderIn(int folder, const std::string &name) { makeFolderIn(folder, name); }
+
 bool mayCreateIn(int, const std::string &) { return true; }
+
+bool keepsOthersOut(int, int) { return true; }
 
 void removeEmptyFolder(int folder, const std::string &name)
 {

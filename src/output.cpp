@@ -202,10 +202,16 @@ bool takePartName(Output &output, Place place)
         if (place(output.temporary))
             return true;
         // Another run that has ended took the parts folder away, empty,
-        // since this one found it.
-        if (errno == ENOENT && output.parts != output.folder && foundAgain++ < 3) {
-            partsFolderLost(output.folderKey);
-            output.parts = partsFor(output);
+        // since this one found it. With many runs ending at once that can
+        // happen every time it is made again: the output's own folder,
+        // which no run takes away, will then do.
+        if (errno == ENOENT && output.parts != output.folder) {
+            if (foundAgain++ < 16) {
+                partsFolderLost(output.folderKey);
+                output.parts = partsFor(output);
+            } else {
+                output.parts = output.folder;
+            }
             --attempt;
             continue;
         }
@@ -304,6 +310,22 @@ void makeTempFolder(const std::string &temp) { os::makeFolder(temp); }
 
 bool leavesItsFolder(const std::string &path) { return leaves(path, path.substr(nameStart(path))); }
 
+bool folderFoundBeneathTemp(const OutputPath &path)
+{
+    const int top = os::openTop(path.temp);
+    if (top < 0)
+        return false;
+    const Folders folders = foldersOf(path.below);
+    bool found = true;
+    if (!folders.names.empty()) {
+        const int folder = os::openBelow(top, joined(folders.names, folders.names.size()));
+        found = folder >= 0;
+        os::closeFolder(folder);
+    }
+    os::closeFolder(top);
+    return found;
+}
+
 Output *beginOutput(const OutputPath &where, int &error)
 {
     error = 0;
@@ -341,6 +363,8 @@ void writeOutput(Output &output, const unsigned char *data, std::size_t size)
 void failOutput(Output &output) { output.failed = true; }
 
 bool outputFailed(const Output &output) { return output.failed; }
+
+void endWriting() { removeEmptyPartsFolders(); }
 
 bool finishOutput(Output *output, int &error)
 {

@@ -41,6 +41,11 @@ void makeTempFolder(const std::string &temp);
 // superscript digit). beginOutput refuses such a path itself.
 bool leavesItsFolder(const std::string &path);
 
+// True when the folder that the output goes in is there and is found from
+// temp without leaving it, as beginOutput finds it (nothing is made): only
+// then is whatever lies at the path the output's own to look at.
+bool folderFoundBeneathTemp(const OutputPath &path);
+
 struct Output;
 
 // The failures below set error to the errno value of the first call that
@@ -62,3 +67,7 @@ bool outputFailed(const Output &output);
 // removes it. Ends the output either way. True when the path now holds the
 // file.
 bool finishOutput(Output *output, int &error);
+// Says that the run writes no more outputs: the parts folders it used are
+// removed now when empty, rather than at its exit, which a run stopped at
+// its closing pause (Ctrl-C, a console window closed) never reaches.
+void endWriting();

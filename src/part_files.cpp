@@ -144,15 +144,15 @@ void removeIfEmpty(Parts &parts)
     os::removeEmptyFolder(parts.folder, partsFolderName);
 }
 
+} // namespace
+
 // A run leaves no parts folder of its own behind: each is removed at the
 // end when nothing is in it (another run may be writing there still).
-void removeEveryEmptyOne()
+void removeEmptyPartsFolders()
 {
     for (auto &entry : partsByFolder())
         removeIfEmpty(entry.second);
 }
-
-} // namespace
 
 const char partsFolderName[] = ".spriteconv-parts";
 
@@ -160,16 +160,23 @@ bool isPartFileName(std::string_view name) { return !partFileStem(name).empty();
 
 int partsFolderOf(const std::string &key, int folder, bool make)
 {
-    static const bool removedAtTheEnd = std::atexit(removeEveryEmptyOne) == 0;
+    static const bool removedAtTheEnd = std::atexit(removeEmptyPartsFolders) == 0;
     (void)removedAtTheEnd;
     Parts &parts = partsByFolder()[key];
     parts.folder = folder;
-    if (parts.fd >= 0 || !make)
-        return parts.fd;
-    parts.fd = os::openBelow(folder, partsFolderName);
-    if (parts.fd < 0 && errno == ENOENT) {
-        os::makeFolderIn(folder, partsFolderName);
+    if (parts.fd < 0 && make) {
         parts.fd = os::openBelow(folder, partsFolderName);
+        if (parts.fd < 0 && errno == ENOENT) {
+            os::makeSharedFolderIn(folder, partsFolderName);
+            parts.fd = os::openBelow(folder, partsFolderName);
+        }
+    }
+    // Where another user may rename what is in it (its own folder, in a
+    // temp shared with others), a part file there could be swapped for one
+    // of that user's before its rename: the run refuses it.
+    if (parts.fd >= 0 && !os::keepsOthersOut(parts.fd, folder)) {
+        errno = EACCES;
+        return -1;
     }
     return parts.fd;
 }
@@ -204,9 +211,11 @@ void removeAbandonedPartFiles(const std::string &key, int folder, const std::str
         if (parts.fd >= 0)
             lookThrough(parts.fd, parts.leftovers);
         // A writer that cannot use the parts folder (another user's, a
-        // link) writes its part file beside its output: while the folder
-        // refuses this run, that is where this run's own leftovers are.
-        if (!none && (parts.fd < 0 || !os::mayCreateIn(folder, partsFolderName)))
+        // link, one where others may rename its files) writes its part file
+        // beside its output: while the folder refuses this run, that is
+        // where this run's own leftovers are.
+        if (!none && (parts.fd < 0 || !os::mayCreateIn(folder, partsFolderName) ||
+                      !os::keepsOthersOut(parts.fd, folder)))
             lookThrough(folder, parts.leftovers);
     }
     const auto mine = parts.leftovers.find(stemOf(outputName));

@@ -26,12 +26,17 @@ extern const char partsFolderName[];
 
 // The folder where the part files of outputs in folder (os.h's number;
 // `key` tells that folder from every other of the run) are written, found
-// once per run; with make, made when missing. -1 with errno set. The run
-// removes it, when empty, at its end.
+// once per run; with make, made when missing (with the sticky bit, so that
+// the users who share a folder share it too). -1 with errno set, EACCES for
+// one in which another user may rename this run's files. The run removes
+// it, when empty, at its end.
 int partsFolderOf(const std::string &key, int folder, bool make);
 // Says that the parts folder of `key` was found gone (another run that
 // ended removed it, empty): the next partsFolderOf makes it again.
 void partsFolderLost(const std::string &key);
+// Removes every parts folder the run has used that is empty; the run's
+// exit does too, but a run stopped at its closing pause never reaches it.
+void removeEmptyPartsFolders();
 // Says that folder `key` is about to be closed: its parts folder is
 // removed now when empty, and forgotten.
 void leavePartsFolder(const std::string &key);

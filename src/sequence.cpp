@@ -18,13 +18,14 @@ namespace {
 // Plain digits, never grouped, whatever the locale.
 std::string frameText(int number) { return std::to_string(number); }
 
-bool outputExists(const std::string &outputPath, RGB *palette)
+bool outputExists(const OutputPath &outputPath, RGB *palette)
 {
     // What lies outside temp is never ours to replace, so it is not ours to
-    // ask about either; the frame is then reported as not written.
-    if (leavesItsFolder(outputPath))
+    // ask about either, whether a ".." or a link below temp leads there;
+    // the frame is then reported as not written.
+    if (leavesItsFolder(shownPath(outputPath)) || !folderFoundBeneathTemp(outputPath))
         return false;
-    BITMAP *probe = loadPicture(outputPath, palette);
+    BITMAP *probe = loadPicture(shownPath(outputPath), palette);
     if (!probe)
         return false;
     releasePicture(probe);
@@ -59,7 +60,7 @@ bool beginGenerate()
     for (;;) {
         const int number = start;
         const OutputPath outputPath{"temp", stem + frameText(number) + ".bmp"};
-        if (outputExists(shownPath(outputPath), palette))
+        if (outputExists(outputPath, palette))
             askOverwrite(shownPath(outputPath));
         // The largest number has no successor: its frame is the last one.
         const bool last = number == INT_MAX;

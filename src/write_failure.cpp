@@ -90,6 +90,10 @@ std::string inTheWay(const OutputPath &path, std::string &deepest)
 {
     const std::string::size_type tempFolder = path.temp.find_last_of(os::folderSeparators);
     deepest = tempFolder == std::string::npos ? std::string() : path.temp.substr(0, tempFolder);
+    // A temp in a root folder ("/temp", "C:\\temp") is in that root, not in
+    // the current folder or the drive's current one that "" or "C:" names.
+    if (tempFolder != std::string::npos && (deepest.empty() || deepest.back() == ':'))
+        deepest = path.temp.substr(0, tempFolder + 1);
     std::vector<std::string> way{path.temp};
     for (std::string::size_type end = 0;
          (end = path.below.find_first_of(os::folderSeparators, end)) != std::string::npos; ++end)

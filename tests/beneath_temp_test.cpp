@@ -138,6 +138,34 @@ INSTANTIATE_TEST_SUITE_P(Outputs, LinkBelowTemp,
                              return std::string(std::get<0>(info.param).name) + kernelName(std::get<1>(info.param));
                          });
 
+class DialogueThroughALinkOutOfTemp : public ::testing::TestWithParam<Kernel> {};
+
+// The dialogue's overwrite question looks at the output before it is
+// written: through a link below temp that leads out of it, it never looks
+// at what lies there (an image of its name among them), nor offers to
+// overwrite it; the frame is a failed write, as any output there is.
+TEST_P(DialogueThroughALinkOutOfTemp, AsksNothingAboutWhatIsThere)
+{
+    SKIP_ON_WINDOWS("Unix links are made by a Linux test");
+    TempDir dir;
+    writeFile(dir / "frames/walk1.bmp", solid({10, 20, 30}));
+    const Bytes outside = solid({1, 1, 1});
+    writeFile(dir / "elsewhere/walk_dec1.bmp", outside);
+    makeFolder(dir / "temp");
+    ASSERT_EQ(symlink("../elsewhere", (dir / "temp/frames").c_str()), 0);
+    // No answer for a question: one asked would end the run at once.
+    const RunResult r = runTool(dir.path(), {}, "frames/walk\n1\n", on(GetParam()));
+    EXPECT_TRUE(printedThenPaused(r.out, intro + numberPrompt + notWritten("temp/frames/walk_dec1.bmp", leadsOut)))
+        << r.out;
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(readFile(dir / "elsewhere/walk_dec1.bmp"), outside);
+    EXPECT_EQ(listDir(dir / "elsewhere"), std::vector<std::string>{"walk_dec1.bmp"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DialogueThroughALinkOutOfTemp,
+                         ::testing::Values(Kernel::withOpenat2, Kernel::withoutOpenat2),
+                         [](const ::testing::TestParamInfo<Kernel> &info) { return kernelName(info.param); });
+
 // --- a link planted by another user --------------------------------------------
 
 // Runs body in a process of its own as user nobody; true when it returned true.

@@ -12,10 +12,13 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bmp_fixture.h"
@@ -913,6 +916,82 @@ TEST_P(ConcurrentWriters, ARunWritingTheSameOutputLeavesAWritersPartFileAlone)
     EXPECT_EQ(first.status, 0);
     EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+}
+
+// A run that ends removes its parts folder when it finds it empty, and
+// another run may be about to put its part file there just then; with
+// many runs at once that happens again and again to the same writer (a
+// stand-in takes the folder away before every creation in it). The write
+// must not fail for it: it goes on beside its output, and nothing stays.
+TEST_P(ConcurrentWriters, APartsFolderTakenAwayAgainAndAgainFailsNoWrite)
+{
+    SKIP_ON_WINDOWS("the parts folder is taken away by a Linux shared library");
+    TempDir dir;
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    RunOptions options;
+    options.preload = GetParam() ? preloads({SPRITECONV_PARTS_FOLDER_TAKEN, unnamedFiles()})
+                                 : SPRITECONV_PARTS_FOLDER_TAKEN;
+    const RunResult r = runTool(dir.path(), {"src/", "walk"}, "", options);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
+}
+
+// Runs body in a process of its own as user nobody; true when it returned true.
+bool asNobody(const std::function<bool()> &body)
+{
+    const passwd *nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+        _exit(setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0 && body() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a temp that users share (sticky, as /tmp is) nobody may replace
+// another's output, but a parts folder that another user made there is
+// that user's to rename in: a part file of root's there could be swapped
+// for a file of that user's just before its rename, and published as
+// root's output. Such a folder gets no part file of the run's.
+TEST_P(ConcurrentWriters, APartsFolderOfAnotherUsersInASharedTempGetsNoPartFile)
+{
+    SKIP_ON_WINDOWS("the writer is stopped at its rename by a Linux shared library");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the run is one user's while another waits in its temp";
+    TempDir dir;
+    chmod(dir.path().c_str(), 0711);  // so that the other user reaches temp
+    writeFile(dir / "src/walk.bmp", solid({10, 20, 30}));
+    writeFile(dir / "temp/walk.bmp", solid({1, 1, 1}));
+    ASSERT_EQ(chmod((dir / "temp").c_str(), 01777), 0);
+    const std::string parts = dir / "temp/.spriteconv-parts";
+    ASSERT_TRUE(asNobody([&] { return mkdir(parts.c_str(), 0755) == 0; }));
+    RunOptions stopped;
+    stopped.preload = GetParam() ? preloads({SPRITECONV_RENAME_WAITS, unnamedFiles()}) : SPRITECONV_RENAME_WAITS;
+    const RunResult r = whileStoppedAt(dir, "rename.gate", {"src/", "walk"}, stopped, [&] {
+        // The other user puts a file of its own in the place of every part
+        // file it may rename.
+        asNobody([&] {
+            for (const std::string &name : listDir(parts)) {
+                const std::string own = parts + "/own";
+                writeFile(own, Bytes{'n', 'o', 't', ' ', 'r', 'o', 'o', 't', 's'});
+                rename(own.c_str(), (parts + "/" + name).c_str());
+            }
+            return true;
+        });
+    });
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(isSolid(dir / "temp/walk.bmp", {10, 20, 30}));
+    struct stat info;
+    ASSERT_EQ(lstat((dir / "temp/walk.bmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ConcurrentWriters, ::testing::Values(false, true),

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <regex>
 
@@ -84,8 +85,9 @@ std::string withoutControls(const std::string &out)
 }
 
 // Runs the words with args on a new terminal in dir; once the terminal
-// shows a pause's prompt, types one key.
-TerminalRun onTerminal(const std::string &dir, std::vector<std::string> words, const std::vector<std::string> &args)
+// shows a pause's prompt, calls atThePause and types one key.
+TerminalRun onTerminal(const std::string &dir, std::vector<std::string> words, const std::vector<std::string> &args,
+                       const std::function<void()> &atThePause = [] {})
 {
     words.insert(words.end(), args.begin(), args.end());
     int master = -1;
@@ -123,6 +125,7 @@ TerminalRun onTerminal(const std::string &dir, std::vector<std::string> words, c
             out.append(buf, static_cast<size_t>(n));
         }
         if (!run.keyTyped && withoutControls(out).find("Pressanykey") != std::string::npos) {
+            atThePause();
             run.keyTyped = true;
             if (write(master, "x", 1) != 1)
                 break;
@@ -175,8 +178,16 @@ TEST_P(OwnConsole, EndsWithThePause)
     const Case &c = GetParam();
     TempDir dir;
     prepare(dir);
-    const TerminalRun r = onTerminal(dir.path(), toolWords(), c.args);
+    // The window may be closed at the pause: by then every output is
+    // written, and no folder of part files is left beside them.
+    std::vector<std::string> partsFolders;
+    const TerminalRun r = onTerminal(dir.path(), toolWords(), c.args, [&] {
+        for (const char *folder : {"temp/.spriteconv-parts", "frames/temp/.spriteconv-parts"})
+            if (exists(dir / folder))
+                partsFolders.push_back(folder);
+    });
     EXPECT_TRUE(r.keyTyped) << r.shown;
+    EXPECT_EQ(partsFolders, std::vector<std::string>{});
     EXPECT_EQ(r.status, c.status) << r.shown;
     EXPECT_EQ(r.shown.rfind(c.shown + "Pressanykey", 0), 0u) << r.shown;
     expectWritten(dir, c);

@@ -49,7 +49,8 @@ bool echoOff(int master)
 // terminal's settings, as the next command of a user's session would find
 // them. dash only traps the signal: a trapped signal is at its default again
 // in the programs it starts, so the tool meets it as it would in a shell.
-Session endThePauseWith(const std::string &dir, const Ending &ending)
+// The dialogue's answers by default: a frame that is not there ends it at once.
+Session endThePauseWith(const std::string &dir, const Ending &ending, const std::string &answers = "zz\n1\n")
 {
     const std::string script =
         "trap : INT QUIT TERM HUP; cd \"$1\" || exit 9; \"$0\"; "
@@ -63,8 +64,6 @@ Session endThePauseWith(const std::string &dir, const Ending &ending)
         _exit(127);
     }
     Session session;
-    // The dialogue's answers: a frame that is not there ends it at once.
-    const std::string answers = "zz\n1\n";
     if (write(master, answers.data(), answers.size()) < 0)
         throw std::runtime_error("cannot type on the terminal");
     bool signalled = false;
@@ -141,6 +140,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedAtThePause,
                          ::testing::Values(Ending{"CtrlC", SIGINT, "\x03"}, Ending{"CtrlBackslash", SIGQUIT, "\x1c"},
                                            Ending{"Terminated", SIGTERM, ""}, Ending{"HungUp", SIGHUP, ""}),
                          [](const ::testing::TestParamInfo<Ending> &info) { return std::string(info.param.name); });
+
+// The outputs are all written before the pause: a run ended there leaves
+// no folder of part files behind in temp, empty or not.
+TEST(InterruptedAtThePause, LeavesNoPartsFolder)
+{
+    SKIP_ON_WINDOWS("the pause on Windows is cmd.exe's own");
+    if (system("command -v dash >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs dash, a shell that does not repair the terminal itself";
+    TempDir dir;
+    writeFile(dir / "walk1.bmp", bmp24(2, 2, std::vector<Rgb>(4, Rgb{10, 20, 30})));
+    // Not an image: replaced without a question, through a part file.
+    writeFile(dir / "temp/walk_dec1.bmp", Bytes{'o', 'l', 'd'});
+    const Session session = endThePauseWith(dir.path(), Ending{"CtrlC", SIGINT, "\x03"}, "walk\n1\n");
+    ASSERT_TRUE(session.paused) << session.printed;
+    EXPECT_EQ(readOutput(dir / "temp/walk_dec1.bmp").error, "");
+    EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk_dec1.bmp"}) << session.printed;
+}
 
 // Reads the terminal until `done` says it has what it waits for, or a few
 // seconds have gone.

@@ -177,4 +177,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "temp//sub/walk1.bmp", "no folders are made for an absolute name"}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
+// A file named whole in the root folder gets its temp there, /temp, which
+// only root may make: the folder named is /, not the current one (which
+// this run may write in).
+TEST(FailedWriteOfAFileNamedWhole, InTheRootFolderNamesTheRootFolder)
+{
+    SKIP_ON_WINDOWS("permissions bind only an ordinary user, whom Wine's prefix does not serve");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to put a file in the root folder for an ordinary user's run";
+    if (!whyNoOrdinaryUser().empty())
+        GTEST_SKIP() << whyNoOrdinaryUser();
+    if (exists("/temp"))
+        GTEST_SKIP() << "the root folder holds a temp already";
+    TempDir dir;
+    const std::string file = "/spriteconv-test-" + std::to_string(getpid()) + ".bmp";
+    writeFile(file, solid({1, 2, 3}));
+    chmod(file.c_str(), 0644);
+    RunOptions options;
+    options.ordinaryUser = true;
+    const RunResult r = runTool(dir.path(), {file}, "", options);
+    unlink(file.c_str());
+    EXPECT_EQ(r.out, notWritten("/temp" + file + ".bmp", "no permission to write in /"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_FALSE(exists("/temp"));
+}
+
 } // namespace
