@@ -82,7 +82,7 @@ int convertNamedFiles(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         loadname = argv[i];
         const std::string::size_type nameStart = lastNameStart(loadname);
-        const OutputPath output{loadname.substr(0, nameStart) + "temp", loadname.substr(nameStart) + ".bmp"};
+        const OutputPath output{loadname.substr(0, nameStart) + "temp", loadname.substr(nameStart) + ".bmp", false};
         // A file that is not there asks for no folder beside it.
         if (isRegularFile(loadname))
             makeTempFolder(output.temp);

@@ -97,7 +97,10 @@ void makeFolder(const std::string &path);
 
 // The folder at path, a link followed (temp is the user's to place); -1
 // with errno set.
-int openTop(const std::string &path);
+// With anyOwner false, a link at path is followed only when this process's
+// user or root made it; another's fails with ENOLINK. Only the link at path
+// itself is looked at: the folders that lead to it are the user's to name.
+int openTop(const std::string &path, bool anyOwner);
 // The folder `below` (names separated by "/", none empty or "..") inside
 // top, reached without leaving top: a link that leads out of it, or where
 // that cannot be told a link at all, fails with EXDEV. -1 with errno set.

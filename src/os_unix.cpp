@@ -9,6 +9,7 @@
 #include "os.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +53,43 @@ int closeFile(int fd) { return close(fd); }
 
 void makeFolder(const std::string &path) { mkdir(path.c_str(), 0777); }
 
-int openTop(const std::string &path) { return open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+int openTop(const std::string &path, bool anyOwner)
+{
+    if (anyOwner)
+        return open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    if (S_ISDIR(info.st_mode))
+        return fd;
+    if (!S_ISLNK(info.st_mode) || (info.st_uid != geteuid() && info.st_uid != 0)) {
+        close(fd);
+        errno = S_ISLNK(info.st_mode) ? ENOLINK : ENOTDIR;
+        return -1;
+    }
+    // The target is read from the link that was checked, through its own
+    // descriptor: one put in its place meanwhile is never read.
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(fd, "", target, sizeof target - 1);
+    close(fd);
+    if (length < 0)
+        return -1;
+    target[length] = '\0';
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string above = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int folder = open(above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    const int top = openat(folder, target, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int saved = errno;
+    close(folder);
+    errno = saved;
+    return top;
+}
 
 namespace {
 

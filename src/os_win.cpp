@@ -304,9 +304,11 @@ int closeFile(int fd) { return _close(fd); }
 
 void makeFolder(const std::string &path) { CreateDirectoryW(wideName(path).c_str(), nullptr); }
 
-int openTop(const std::string &path)
+int openTop(const std::string &path, bool /*anyOwner*/)
 {
-    // Temp is followed wherever it leads: it is the user's own.
+    // Temp is followed wherever it leads, whoever made it: Windows says who
+    // may change a folder by its access rules, not by an owner to compare
+    // with this process's user (the reference says so).
     const HANDLE dir = holdFolder(path, INVALID_HANDLE_VALUE, "");
     if (dir == INVALID_HANDLE_VALUE)
         return -1;

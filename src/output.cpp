@@ -160,7 +160,7 @@ bool findFolder(Output &output, const OutputPath &where)
         return true;
     }
     const auto topKnown = found.find(where.temp);
-    int top = topKnown != found.end() ? topKnown->second : os::openTop(where.temp);
+    int top = topKnown != found.end() ? topKnown->second : os::openTop(where.temp, where.placedByUser);
     if (top < 0)
         return false;  // not kept: temp may yet be made
     if (topKnown == found.end())
@@ -312,7 +312,7 @@ bool leavesItsFolder(const std::string &path) { return leaves(path, path.substr(
 
 bool folderFoundBeneathTemp(const OutputPath &path)
 {
-    const int top = os::openTop(path.temp);
+    const int top = os::openTop(path.temp, path.placedByUser);
     if (top < 0)
         return false;
     const Folders folders = foldersOf(path.below);

@@ -24,6 +24,11 @@
 struct OutputPath {
     std::string temp;
     std::string below;
+    // False for a temp beside a file named whole: its folder may be another
+    // user's, who could make temp a link to a folder only this run may
+    // write in. A link there is then followed only when it is this user's
+    // or root's.
+    bool placedByUser = true;
 };
 
 // The path as the user is shown it: temp + "/" + below.

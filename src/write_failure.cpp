@@ -142,6 +142,11 @@ std::string writeFailureReason(const OutputPath &path, int error)
         if (!refused.empty())
             return refused;
     }
+#ifdef ENOLINK
+    // Only a temp beside a file named whole is refused so.
+    if (error == ENOLINK)
+        return path.temp + " is a link of another user's";
+#endif
     const std::string told = toldByTheError(error);
     if (!told.empty())
         return told;

@@ -303,3 +303,41 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FolderSwappedForALink, ::testing::Values(Kerne
                          [](const ::testing::TestParamInfo<Kernel> &info) { return kernelName(info.param); });
 
 } // namespace
+
+// --- the temp beside a file named whole ------------------------------------------
+
+// That temp's folder is wherever the file is, maybe another user's: a temp
+// link there is that user's word on where this run writes. It is followed
+// only when it is the running user's (or root's); nothing is written where
+// another user's leads, though the run could write there.
+TEST(TempBesideAFile, IsFollowedOnlyWhenTheLinkIsTheRunnersOwn)
+{
+    SKIP_ON_WINDOWS("Windows' links have no owner to compare");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's can only be made by root";
+    const passwd *nobody = getpwnam("nobody");
+    const uid_t other = nobody ? nobody->pw_uid : 65534;
+    for (const bool another : {true, false}) {
+        SCOPED_TRACE(another ? "another user's link" : "the runner's own link");
+        TempDir dir;
+        writeFile(dir / "frames/walk1.bmp", solid({10, 20, 30}));
+        makeFolder(dir / "elsewhere");
+        const std::string link = dir / "frames/temp";
+        ASSERT_EQ(symlink("../elsewhere", link.c_str()), 0);
+        if (another) {
+            ASSERT_EQ(lchown(link.c_str(), other, other), 0);
+        }
+
+        const RunResult r = runTool(dir.path(), {"frames/walk1.bmp"}, "");
+
+        if (another) {
+            EXPECT_EQ(r.out, notWritten("frames/temp/walk1.bmp.bmp", "frames/temp is a link of another user's"));
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(listDir(dir / "elsewhere"), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(listDir(dir / "elsewhere"), std::vector<std::string>{"walk1.bmp.bmp"});
+        }
+    }
+}
