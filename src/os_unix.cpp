@@ -250,6 +250,9 @@ bool reportsAtTheWrite(long type)
     case 0x7366746E:  // NTFS (ntfs3)
     case 0x52654973:  // ReiserFS
     case 0x3153464A:  // JFS
+    // A container's root: its writes land in an upper layer that is one of
+    // the above but for rare set-ups (an upper layer on FUSE).
+    case 0x794C7630:  // overlayfs
         return true;
     default:
         return false;
