@@ -96,7 +96,7 @@ Bytes frame(const std::string &format, int w, int h, const std::vector<Rgb> &pal
                                                                                        : Background::opaque;
     const std::vector<Rgba> pixels = framePixels(palette, idx, bg);
     if (format == "tga" || (bg != Background::opaque && ext == "tga")) {
-        TgaSpec t;
+        TgaFile t;
         t.imageType = 10;
         t.width = static_cast<std::uint16_t>(w);
         t.height = static_cast<std::uint16_t>(h);
@@ -105,7 +105,7 @@ Bytes frame(const std::string &format, int w, int h, const std::vector<Rgb> &pal
         t.data = tgaRle32(w, h, pixels);
         return makeTga(t);
     }
-    PngSpec p;
+    PngFile p;
     p.width = static_cast<std::uint32_t>(w);
     p.height = static_cast<std::uint32_t>(h);
     if (format == "png8") {

@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     }
     const std::string folder = argv[1];
     const int w = std::atoi(argv[2]), h = std::atoi(argv[3]), count = std::atoi(argv[4]);
-    GifSpec gif;
+    GifFile gif;
     gif.width = w;
     gif.height = h;
     gif.globalTable = framePalette();
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
             image.transparentIndex = 1;
         }
         gif.images.push_back(image);
-        PngSpec png;
+        PngFile png;
         png.width = static_cast<std::uint32_t>(w);
         png.height = static_cast<std::uint32_t>(h);
         png.colourType = 3;

@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     for (int n = 1; n <= count; ++n) {
         const std::vector<std::uint8_t> idx = frameIndices(w, h, n);
         const std::string name = "walk" + std::to_string(n);
-        LbmSpec s;
+        LbmFile s;
         s.width = w;
         s.height = h;
         s.compression = 1;

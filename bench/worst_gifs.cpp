@@ -39,9 +39,9 @@ GifImage whole(int w, int h, std::uint8_t index, bool ownTable, int disposal)
     return i;
 }
 
-GifSpec screen(int w, int h)
+GifFile screen(int w, int h)
 {
-    GifSpec g;
+    GifFile g;
     g.width = w;
     g.height = h;
     for (int c = 0; c < 256; ++c)
@@ -52,9 +52,9 @@ GifSpec screen(int w, int h)
 
 // Two frames, the first restored after it: the canvas, its saved part and
 // the library's pictures at once.
-GifSpec restoring(int w, int h, bool ownTables)
+GifFile restoring(int w, int h, bool ownTables)
 {
-    GifSpec g = screen(w, h);
+    GifFile g = screen(w, h);
     g.images = {whole(w, h, 7, ownTables, 3), whole(w, h, 9, ownTables, 1)};
     return g;
 }
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string f = std::string(argv[1]) + "/";
-    GifSpec one = screen(side, side);
+    GifFile one = screen(side, side);
     one.images = {whole(side, side, 5, false, 1)};
     write(f + "gif-" + dims(side, side) + "-one-table.gif", makeGif(one));
     write(f + "gif-" + dims(side, side) + "-one-table-previous.gif", makeGif(restoring(side, side, false)));
@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     write(f + "gif-" + dims(1024, 65535) + "-own-tables-previous.gif", makeGif(restoring(1024, 65535, true)));
 
     // Refused before a pixel is decoded: an image of 65535 x 65535.
-    GifSpec huge = screen(side, side);
+    GifFile huge = screen(side, side);
     GifImage h = whole(1, 1, 0, false, 0);
     h.width = h.height = 65535;
     h.codeSize = 8;
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     write(f + "gif-" + dims(65535, 65535) + "-image-refused.gif", makeGif(huge));
 
     // A million empty images, tiles of one still.
-    GifSpec empty = screen(64, 64);
+    GifFile empty = screen(64, 64);
     empty.images = {whole(64, 64, 1, false, 0)};
     empty.images[0].control = false;
     GifImage none;
@@ -109,7 +109,7 @@ int main(int argc, char **argv)
 
     // Nothing but clear codes, to the largest file: 8 clear codes at 9 bits
     // are 9 bytes.
-    GifSpec clears = screen(side, side);
+    GifFile clears = screen(side, side);
     GifImage c = whole(1, 1, 0, false, 0);
     c.width = c.height = side;
     c.codeSize = 8;

@@ -48,9 +48,9 @@ GifImage imageOf(int left, int top, int width, int height, int bits, unsigned sa
     return im;
 }
 
-GifSpec screenOf(int width, int height, int globalBits)
+GifFile screenOf(int width, int height, int globalBits)
 {
-    GifSpec s;
+    GifFile s;
     s.width = width;
     s.height = height;
     if (globalBits > 0)
@@ -60,9 +60,9 @@ GifSpec screenOf(int width, int height, int globalBits)
 
 // An animation of three frames over one another, with the given disposal
 // and transparency, the middle one smaller and offset.
-GifSpec animationOf(int disposal, bool transparent)
+GifFile animationOf(int disposal, bool transparent)
 {
-    GifSpec s = screenOf(12, 9, 3);
+    GifFile s = screenOf(12, 9, 3);
     s.loop = true;
     s.images = {imageOf(0, 0, 12, 9, 3), imageOf(3, 2, 5, 4, 3, 7), imageOf(1, 1, 10, 7, 3, 11)};
     for (GifImage &im : s.images) {
@@ -81,16 +81,16 @@ int main(int argc, char **argv)
 {
     const std::string dir = argc > 1 ? argv[1] : ".";
     std::vector<std::pair<std::string, Bytes>> seeds;
-    auto add = [&](const std::string &name, const GifSpec &s) { seeds.push_back({name, makeGif(s)}); };
+    auto add = [&](const std::string &name, const GifFile &s) { seeds.push_back({name, makeGif(s)}); };
 
     for (int bits = 1; bits <= 8; ++bits) {
-        GifSpec s = screenOf(13, 5, bits);
+        GifFile s = screenOf(13, 5, bits);
         s.images = {imageOf(0, 0, 13, 5, bits)};
         s.images[0].codeSize = bits;
         add("codesize" + std::to_string(bits), s);
     }
     {
-        GifSpec s = screenOf(40, 30, 8);
+        GifFile s = screenOf(40, 30, 8);
         s.images = {imageOf(0, 0, 40, 30, 8)};
         s.images[0].clearEvery = 50;
         add("clear-every-50", s);
@@ -105,13 +105,13 @@ int main(int argc, char **argv)
         add("deferred-clear-codesize2", s);
     }
     for (int height : {1, 2, 3, 5, 9, 17}) {
-        GifSpec s = screenOf(7, height, 4);
+        GifFile s = screenOf(7, height, 4);
         s.images = {imageOf(0, 0, 7, height, 4)};
         s.images[0].interlaced = true;
         add("interlaced" + std::to_string(height), s);
     }
     {
-        GifSpec s = screenOf(8, 6, 0);
+        GifFile s = screenOf(8, 6, 0);
         s.images = {imageOf(0, 0, 8, 6, 2)};
         s.images[0].localTable = tableOf(4, 5);
         add("local-only", s);
@@ -120,10 +120,10 @@ int main(int argc, char **argv)
         s.images[0].localTable = tableOf(3, 9);
         s.images[0].localTableBits = 1;  // a table shorter than the indices: black past it
         add("local-short", s);
-        GifSpec none = screenOf(8, 6, 0);
+        GifFile none = screenOf(8, 6, 0);
         none.images = {imageOf(0, 0, 8, 6, 3)};
         add("no-table", none);
-        GifSpec old = screenOf(8, 6, 2);
+        GifFile old = screenOf(8, 6, 2);
         old.version = "87a";
         old.images = {imageOf(0, 0, 8, 6, 2)};
         add("gif87a", old);
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
         for (bool transparent : {false, true})
             add("disposal" + std::to_string(disposal) + (transparent ? "-transparent" : ""), animationOf(disposal, transparent));
     {
-        GifSpec s = screenOf(10, 8, 3);
+        GifFile s = screenOf(10, 8, 3);
         s.images = {imageOf(6, 5, 9, 7, 3), imageOf(12, 0, 3, 3, 3), imageOf(0, 20, 4, 4, 3), imageOf(65530, 65530, 8, 8, 3)};
         for (GifImage &im : s.images) {
             im.control = true;
@@ -143,13 +143,13 @@ int main(int argc, char **argv)
         for (GifImage &im : s.images)
             im.disposal = 3;  // saved and restored though nothing of it is on the canvas
         add("past-the-canvas-previous", s);
-        GifSpec wide = screenOf(6, 4, 2);
+        GifFile wide = screenOf(6, 4, 2);
         wide.images = {imageOf(0, 0, 20, 9, 2)};
         add("larger-than-canvas", wide);
     }
     {
         // A high-colour still: tiles with tables of their own, no delays.
-        GifSpec s = screenOf(16, 8, 0);
+        GifFile s = screenOf(16, 8, 0);
         for (int t = 0; t < 4; ++t) {
             GifImage im = imageOf(4 * t, t % 2 * 4, 4, 4, 4, static_cast<unsigned>(t));
             im.localTable = tableOf(16, static_cast<unsigned>(40 * t));
@@ -160,7 +160,7 @@ int main(int argc, char **argv)
         s.images[3].control = true;
         s.images[3].delay = 20;
         add("tiles-then-delay", s);
-        GifSpec loop = screenOf(6, 6, 2);
+        GifFile loop = screenOf(6, 6, 2);
         loop.loop = true;
         loop.images = {imageOf(0, 0, 6, 6, 2), imageOf(1, 1, 4, 4, 2, 3), imageOf(2, 2, 2, 2, 2, 5)};
         add("loop-no-delays", loop);
@@ -175,7 +175,7 @@ int main(int argc, char **argv)
         seeds.push_back({"loop-animexts", animexts});
     }
     {
-        GifSpec s = animationOf(1, true);
+        GifFile s = animationOf(1, true);
         s.trailer = false;
         add("no-trailer", s);
         s.beforeTrailer = {0x21, 0xFE, 0x05, 'h', 'e', 'l', 'l', 'o', 0x00,                      // a comment
@@ -195,7 +195,7 @@ int main(int argc, char **argv)
     }
     {
         auto damaged = [&](const std::string &name, const Bytes &data, int codeSize) {
-            GifSpec s = screenOf(4, 2, 2);
+            GifFile s = screenOf(4, 2, 2);
             GifImage im = imageOf(0, 0, 4, 2, 2);
             im.data = data;
             im.codeSize = codeSize;
@@ -210,11 +210,11 @@ int main(int argc, char **argv)
         damaged("only-clear-codes", gifCodes(std::vector<int>(300, 4), 2), 2);
         damaged("codes-past-need", gifCodes({4, 0, 1, 2, 3, 6, 6, 6, 6, 5}, 2), 2);
         damaged("code-size-9", gifLzw(indicesOf(4, 2, 2), 2), 9);
-        GifSpec s = screenOf(4, 4, 2);
+        GifFile s = screenOf(4, 4, 2);
         s.images = {imageOf(0, 0, 4, 4, 2)};
         s.images[0].data = {0x00};  // no data at all, only the terminator
         add("empty-data", s);
-        GifSpec empty = screenOf(4, 4, 2);
+        GifFile empty = screenOf(4, 4, 2);
         for (int i = 0; i < 20; ++i) {
             GifImage im = imageOf(i % 4, i / 4 % 4, 0, 0, 2);
             im.control = true;
@@ -224,7 +224,7 @@ int main(int argc, char **argv)
         }
         add("empty-images", empty);
         // More frames of a large screen than one file may give: refused before any is built.
-        GifSpec many = screenOf(65535, 1024, 1);
+        GifFile many = screenOf(65535, 1024, 1);
         for (int i = 0; i < 17; ++i) {
             GifImage im = imageOf(i, 0, 0, 0, 1);
             im.control = true;
@@ -232,12 +232,12 @@ int main(int argc, char **argv)
             many.images.push_back(im);
         }
         add("too-many-frame-pixels", many);
-        GifSpec noImage = screenOf(4, 4, 2);
+        GifFile noImage = screenOf(4, 4, 2);
         add("no-image", noImage);
-        GifSpec zero = screenOf(0, 0, 2);
+        GifFile zero = screenOf(0, 0, 2);
         zero.images = {imageOf(0, 0, 2, 2, 2)};
         add("zero-screen", zero);
-        GifSpec tall = screenOf(1, 300, 1);
+        GifFile tall = screenOf(1, 300, 1);
         tall.images = {imageOf(0, 0, 1, 300, 1)};
         tall.images[0].interlaced = true;
         add("tall", tall);

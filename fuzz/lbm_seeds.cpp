@@ -34,9 +34,9 @@ std::vector<std::uint32_t> values(int count, unsigned bits)
     return v;
 }
 
-LbmSpec ilbm(unsigned planes, std::size_t mapEntries)
+LbmFile ilbm(unsigned planes, std::size_t mapEntries)
 {
-    LbmSpec s;
+    LbmFile s;
     s.width = 19;
     s.height = 3;
     s.planes = static_cast<std::uint8_t>(planes);
@@ -51,22 +51,22 @@ LbmSpec ilbm(unsigned planes, std::size_t mapEntries)
 int main(int argc, char **argv)
 {
     const std::string dir = argc > 1 ? argv[1] : ".";
-    std::vector<std::pair<std::string, LbmSpec>> seeds;
+    std::vector<std::pair<std::string, LbmFile>> seeds;
     for (unsigned planes = 1; planes <= 8; ++planes)
         seeds.push_back({"ilbm" + std::to_string(planes), ilbm(planes, std::size_t(1) << planes)});
     seeds.push_back({"ilbm4-nomap", ilbm(4, 0)});
     seeds.push_back({"ilbm5-shortmap", ilbm(5, 3)});
-    LbmSpec mask = ilbm(3, 8);
+    LbmFile mask = ilbm(3, 8);
     mask.masking = 1;
     mask.rows = ilbmRows(values(19 * 3, 3), 19, 3, 3, std::vector<std::uint8_t>(19 * 3, 1));
     seeds.push_back({"ilbm3-mask", mask});
-    LbmSpec ehb = ilbm(6, 32);
+    LbmFile ehb = ilbm(6, 32);
     ehb.camg = 0x80;
     seeds.push_back({"ilbm-ehb", ehb});
-    LbmSpec ham6 = ilbm(6, 16);
+    LbmFile ham6 = ilbm(6, 16);
     ham6.camg = 0x800;
     seeds.push_back({"ilbm-ham6", ham6});
-    LbmSpec ham8 = ilbm(8, 64);
+    LbmFile ham8 = ilbm(8, 64);
     ham8.camg = 0x800;
     seeds.push_back({"ilbm-ham8", ham8});
     for (unsigned planes : {24u, 32u})
@@ -74,21 +74,21 @@ int main(int argc, char **argv)
     // Direct colour: DCOL's counts of red, green and blue planes.
     for (const auto &bits : {std::vector<unsigned>{4, 4, 4}, {5, 6, 5}, {10, 10, 4}, {2, 2, 2}}) {
         const unsigned planes = bits[0] + bits[1] + bits[2];
-        LbmSpec s = ilbm(planes, 0);
+        LbmFile s = ilbm(planes, 0);
         s.before = {dcolChunk(bits[0], bits[1], bits[2])};
         seeds.push_back({"ilbm-direct" + std::to_string(bits[0]) + std::to_string(bits[1]) + std::to_string(bits[2]), s});
     }
-    LbmSpec directMask = ilbm(12, 0);
+    LbmFile directMask = ilbm(12, 0);
     directMask.before = {dcolChunk(4, 4, 4)};
     directMask.masking = 1;
     directMask.rows = ilbmRows(values(19 * 3, 12), 19, 3, 12, std::vector<std::uint8_t>(19 * 3, 1));
     seeds.push_back({"ilbm-direct444-mask", directMask});
-    LbmSpec keyed = ilbm(8, 256);
+    LbmFile keyed = ilbm(8, 256);
     keyed.masking = 2;
     keyed.transparentColour = 7;
     seeds.push_back({"ilbm8-transparent-colour", keyed});
     for (int rowBytes : {20, 32, 19}) {
-        LbmSpec s;
+        LbmFile s;
         s.pbm = true;
         s.width = 19;
         s.height = 3;

@@ -17,9 +17,9 @@ void save(const std::string &path, Bytes bytes, std::size_t remainder = 0)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-PngSpec picture(std::uint8_t type, std::uint8_t depth, bool adam7)
+PngFile picture(std::uint8_t type, std::uint8_t depth, bool adam7)
 {
-    PngSpec s;
+    PngFile s;
     s.width = 5;
     s.height = 4;
     s.colourType = type;
@@ -44,18 +44,18 @@ int main(int argc, char **argv)
         for (std::uint8_t depth : depths)
             for (bool adam7 : {false, true}) {
                 const std::string name = dir + "/type" + std::to_string(type) + "-" + std::to_string(depth) + (adam7 ? "-adam7" : "");
-                PngSpec s = picture(type, depth, adam7);
+                PngFile s = picture(type, depth, adam7);
                 save(name + ".png", makePng(s));
                 save(name + "-mended.png", makePng(s), 1);
                 s.stream = pngRows(s);
                 save(name + "-rows.png", makePng(s), 2);
             }
-    PngSpec keyed = picture(3, 4, false);
+    PngFile keyed = picture(3, 4, false);
     keyed.trns = {0, 128, 255};
     save(dir + "/palette-trns.png", makePng(keyed));
 
     const Bytes png = makePng(picture(2, 8, false));
-    BmpSpec b;
+    BmpFile b;
     b.width = 5;
     b.height = 4;
     b.bitCount = 0;

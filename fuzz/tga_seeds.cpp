@@ -58,9 +58,9 @@ int main(int argc, char **argv)
         return 2;
     const std::string dir = argv[1];
     int n = 0;
-    auto put = [&](const TgaSpec &s) {
+    auto put = [&](const TgaFile &s) {
         save(dir + "/seed" + std::to_string(++n) + ".tga", makeTga(s));
-        TgaSpec rle = s;
+        TgaFile rle = s;
         if (s.bits == 1)
             return;
         rle.imageType = static_cast<std::uint8_t>(s.imageType | 8);
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     const int w = 5, h = 3;
     for (const std::uint8_t orientation : {0x00, 0x10, 0x20, 0x30}) {
         for (const unsigned bits : {15u, 16u, 24u, 32u}) {
-            TgaSpec s;
+            TgaFile s;
             s.imageType = 2;
             s.width = w;
             s.height = h;
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
             s.data = pixelsOf(w, h, bits == 15 ? 2 : bits / 8, bits);
             put(s);
         }
-        TgaSpec mapped;
+        TgaFile mapped;
         mapped.imageType = 1;
         mapped.mapType = 1;
         mapped.mapFirst = 2;
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
             mapped.map = pixelsOf(6, 1, entry == 15 ? 2 : entry / 8, entry);
             put(mapped);
         }
-        TgaSpec grey;
+        TgaFile grey;
         grey.imageType = 3;
         grey.width = w;
         grey.height = h;
@@ -118,7 +118,7 @@ int main(int argc, char **argv)
     // area of each attributes type; a true-colour picture with a map beside it.
     for (const int attributes : {-1, 0, 2, 3, 4}) {
         for (const unsigned alpha : {0u, 0x40u}) {
-            TgaSpec s;
+            TgaFile s;
             s.imageType = 2;
             s.width = w;
             s.height = h;
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
             put(s);
         }
     }
-    TgaSpec beside;
+    TgaFile beside;
     beside.imageType = 2;
     beside.mapType = 1;
     beside.mapLength = 300;
@@ -144,7 +144,7 @@ int main(int argc, char **argv)
     beside.data = pixelsOf(w, h, 3, 5);
     put(beside);
     // Runs past the picture, and data cut short inside a pixel.
-    TgaSpec past;
+    TgaFile past;
     past.imageType = 10;
     past.width = w;
     past.height = h;

@@ -30,11 +30,11 @@ ReaderVerdict loads(std::string name, Bytes file, int w, int h, std::vector<Rgb>
     return loadedAs(std::move(name), "bmp", std::move(file), w, h, std::move(pixels));
 }
 
-BmpSpec paletted(int w, int h, const Indices &idx) { return paletted8(w, h, pal, idx); }
+BmpFile paletted(int w, int h, const Indices &idx) { return paletted8(w, h, pal, idx); }
 
-BmpSpec rle(int w, int h, Bytes stream, std::uint32_t compression = 1)
+BmpFile rle(int w, int h, Bytes stream, std::uint32_t compression = 1)
 {
-    BmpSpec s;
+    BmpFile s;
     s.width = w;
     s.height = h;
     s.bitCount = compression == 1 ? 8 : 4;
@@ -58,7 +58,7 @@ Bytes flipRows(const Bytes &data, int height)
 std::uint8_t e5(unsigned v) { return static_cast<std::uint8_t>(v << 3 | v >> 2); }
 std::uint8_t e6(unsigned v) { return static_cast<std::uint8_t>(v << 2 | v >> 4); }
 
-Bytes with(BmpSpec s, const std::function<void(BmpSpec &)> &change)
+Bytes with(BmpFile s, const std::function<void(BmpFile &)> &change)
 {
     change(s);
     return makeBmp(s);
@@ -94,7 +94,7 @@ std::uint8_t expanded(std::uint32_t mask, std::uint32_t v)
 // A 3x2 picture in the shape, each channel spanning its range (full, empty,
 // halfway and between), alpha on in some pixels so that it must be dropped;
 // and the pixels it shows.
-std::pair<BmpSpec, std::vector<Rgb>> bitFieldPicture(const Shape &sh)
+std::pair<BmpFile, std::vector<Rgb>> bitFieldPicture(const Shape &sh)
 {
     std::vector<std::uint64_t> values;
     std::vector<Rgb> want;
@@ -115,7 +115,7 @@ std::pair<BmpSpec, std::vector<Rgb>> bitFieldPicture(const Shape &sh)
         else
             want.push_back(through16({under(sh.r), under(sh.g), under(sh.b)}));
     }
-    BmpSpec s;
+    BmpFile s;
     s.width = 3;
     s.height = 2;
     s.bitCount = sh.bits;
@@ -160,7 +160,7 @@ void bitFieldCases(std::vector<ReaderVerdict> &t)
 
     // Anchors for the scaling: 11-bit 61 is 7.6, 10-bit 31 is 7.73 and
     // 11-bit 29 is 3.61, which round up across a step of the working depth.
-    BmpSpec s;
+    BmpFile s;
     s.width = 2;
     s.height = 1;
     s.bitCount = 32;
@@ -168,7 +168,7 @@ void bitFieldCases(std::vector<ReaderVerdict> &t)
     s.masks = {0xFFE00000, 0x001FFC00, 0x000003FF};
     s.data = rowsOf(2, 1, 32, {61u << 21 | 29u << 10 | 31u, 2047u << 21 | 1023u << 10 | 1023u});
     t.push_back(loads("BitfieldsScaleWithRounding", makeBmp(s), 2, 1, {through16({8, 4, 8}), through16({255, 127, 255})}));
-    BmpSpec s231 = s;
+    BmpFile s231 = s;
     s231.bitCount = 16;
     s231.masks = {0x30, 0x0E, 0x01};
     s231.data = rowsOf(2, 1, 16, {0x10 | 0x04 | 0x01, 0x20 | 0x0A | 0xFFC0});
@@ -176,29 +176,29 @@ void bitFieldCases(std::vector<ReaderVerdict> &t)
 
     // Bits of a mask beyond a 16-bit pixel are never set in it.
     const auto [p555, want555] = bitFieldPicture({"", 16, 0x7C00, 0x03E0, 0x001F, 0});
-    t.push_back(loads("MaskBitsAboveSixteenBitPixelsAreIgnored", with(p555, [](BmpSpec &b) {
+    t.push_back(loads("MaskBitsAboveSixteenBitPixelsAreIgnored", with(p555, [](BmpFile &b) {
                           b.masks = {0xFFFF7C00, 0x000303E0, 0x0100001F};
                       }), 3, 2, want555));
     const auto [p11, want11] = bitFieldPicture(shapes[1]);
-    t.push_back(loads("RepackedTopDown", with(p11, [](BmpSpec &b) { b.height = -2; b.data = flipRows(b.data, 2); }), 3, 2, want11));
-    t.push_back(loads("RepackedShortDataIsBlack", with(p11, [](BmpSpec &b) { b.data.resize(12 + 4); }), 3, 2,
+    t.push_back(loads("RepackedTopDown", with(p11, [](BmpFile &b) { b.height = -2; b.data = flipRows(b.data, 2); }), 3, 2, want11));
+    t.push_back(loads("RepackedShortDataIsBlack", with(p11, [](BmpFile &b) { b.data.resize(12 + 4); }), 3, 2,
                       {want11[0], Rgb{}, Rgb{}, want11[3], want11[4], want11[5]}));
     // Data that ends inside a pixel: the bytes of it that are there count.
     const Bytes &d11 = p11.data;
     const std::uint32_t cut = d11[16] | d11[17] << 8;
     auto cutUnder = [&](std::uint32_t mask) { return expanded(mask, (cut & mask) >> shiftOf(mask)); };
-    t.push_back(loads("RepackedDataEndingInAPixelKeepsItsBytes", with(p11, [](BmpSpec &b) { b.data.resize(12 + 6); }), 3, 2,
+    t.push_back(loads("RepackedDataEndingInAPixelKeepsItsBytes", with(p11, [](BmpFile &b) { b.data.resize(12 + 6); }), 3, 2,
                       {want11[0], through16({cutUnder(shapes[1].r), cutUnder(shapes[1].g), cutUnder(shapes[1].b)}), Rgb{},
                        want11[3], want11[4], want11[5]}));
 
-    t.push_back(refused("AlphaBitfieldsAt24Bits", BmpRefusal::bitCount, with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 24; b.masks.push_back(0); })));
-    t.push_back(refused("AlphaBitfieldsAt8Bits", BmpRefusal::bitCount, with(p11, [](BmpSpec &b) { b.compression = 6; b.bitCount = 8; b.masks.push_back(0); })));
-    t.push_back(refused("AlphaBitfieldsInOs2Header", BmpRefusal::compression, with(p11, [](BmpSpec &b) { b.compression = 6; b.headerSize = 64; })));
+    t.push_back(refused("AlphaBitfieldsAt24Bits", BmpRefusal::bitCount, with(p11, [](BmpFile &b) { b.compression = 6; b.bitCount = 24; b.masks.push_back(0); })));
+    t.push_back(refused("AlphaBitfieldsAt8Bits", BmpRefusal::bitCount, with(p11, [](BmpFile &b) { b.compression = 6; b.bitCount = 8; b.masks.push_back(0); })));
+    t.push_back(refused("AlphaBitfieldsInOs2Header", BmpRefusal::compression, with(p11, [](BmpFile &b) { b.compression = 6; b.headerSize = 64; })));
     const Bytes alpha = makeBmp(bitFieldPicture(shapes[9]).first);
     t.push_back(refused("AlphaBitfieldsMasksCutShort", BmpRefusal::masksCut, Bytes(alpha.begin(), alpha.begin() + 14 + 40 + 14)));
-    t.push_back(refused("JpegInside", BmpRefusal::compression, with(p11, [](BmpSpec &b) { b.compression = 4; b.bitCount = 0; b.masks.clear(); })));
-    t.push_back(refused("PngInside", BmpRefusal::compression, with(p11, [](BmpSpec &b) { b.compression = 5; b.bitCount = 0; b.masks.clear(); })));
-    t.push_back(refused("CompressionFourIsJpegInWindowsHeaders", BmpRefusal::compression, with(p11, [](BmpSpec &b) { b.compression = 4; b.bitCount = 24; b.masks.clear(); })));
+    t.push_back(refused("JpegInside", BmpRefusal::compression, with(p11, [](BmpFile &b) { b.compression = 4; b.bitCount = 0; b.masks.clear(); })));
+    t.push_back(refused("PngInside", BmpRefusal::compression, with(p11, [](BmpFile &b) { b.compression = 5; b.bitCount = 0; b.masks.clear(); })));
+    t.push_back(refused("CompressionFourIsJpegInWindowsHeaders", BmpRefusal::compression, with(p11, [](BmpFile &b) { b.compression = 4; b.bitCount = 24; b.masks.clear(); })));
 }
 
 // Rows of 3-byte pixels for RLE24 streams.
@@ -218,9 +218,9 @@ Bytes cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-BmpSpec rle24(int w, int h, Bytes stream)
+BmpFile rle24(int w, int h, Bytes stream)
 {
-    BmpSpec s;
+    BmpFile s;
     s.headerSize = 64;
     s.width = w;
     s.height = h;
@@ -235,25 +235,25 @@ void twoBitCases(std::vector<ReaderVerdict> &t)
     // Windows CE's 4-colour pictures; 5 pixels leave a part-filled byte.
     const std::vector<Rgb> four = {{10, 20, 30}, {250, 240, 230}, {200, 30, 40}, {20, 180, 60}};
     const Indices idx = {0, 1, 2, 3, 1, 3, 2, 1, 0, 2};
-    BmpSpec p2;
+    BmpFile p2;
     p2.width = 5;
     p2.height = 2;
     p2.bitCount = 2;
     p2.palette = four;
     p2.data = rowsOf(5, 2, 2, {0, 1, 2, 3, 1, 3, 2, 1, 0, 2});
     t.push_back(loads("Pal2", makeBmp(p2), 5, 2, shown(four, idx)));
-    t.push_back(loads("Pal2TopDown", with(p2, [](BmpSpec &s) { s.height = -2; s.data = flipRows(s.data, 2); }), 5, 2, shown(four, idx)));
-    t.push_back(loads("Pal2Os2v1", with(p2, [](BmpSpec &s) { s.headerSize = 12; }), 5, 2, shown(four, idx)));
-    t.push_back(loads("Pal2ThreeColoursUsed", with(p2, [&](BmpSpec &s) { s.palette.resize(3); }), 5, 2,
+    t.push_back(loads("Pal2TopDown", with(p2, [](BmpFile &s) { s.height = -2; s.data = flipRows(s.data, 2); }), 5, 2, shown(four, idx)));
+    t.push_back(loads("Pal2Os2v1", with(p2, [](BmpFile &s) { s.headerSize = 12; }), 5, 2, shown(four, idx)));
+    t.push_back(loads("Pal2ThreeColoursUsed", with(p2, [&](BmpFile &s) { s.palette.resize(3); }), 5, 2,
                       shown({four[0], four[1], four[2]}, idx)));
-    t.push_back(loads("Pal2ShortDataIsIndexZero", with(p2, [](BmpSpec &s) { s.data.resize(5); }), 5, 2,
+    t.push_back(loads("Pal2ShortDataIsIndexZero", with(p2, [](BmpFile &s) { s.data.resize(5); }), 5, 2,
                       shown(four, {0, 1, 2, 3, 0, 3, 2, 1, 0, 2})));
-    t.push_back(loads("Pal2WideRow", with(p2, [](BmpSpec &s) {
+    t.push_back(loads("Pal2WideRow", with(p2, [](BmpFile &s) {
                           s.width = 17;
                           s.height = 1;
                           s.data = rowsOf(17, 1, 2, {3, 2, 1, 0, 0, 1, 2, 3, 3, 3, 0, 0, 1, 1, 2, 2, 1});
                       }), 17, 1, shown(four, {3, 2, 1, 0, 0, 1, 2, 3, 3, 3, 0, 0, 1, 1, 2, 2, 1})));
-    t.push_back(refused("Pal2Rle", BmpRefusal::bitCount, with(p2, [](BmpSpec &s) { s.compression = 1; })));
+    t.push_back(refused("Pal2Rle", BmpRefusal::bitCount, with(p2, [](BmpFile &s) { s.compression = 1; })));
 }
 
 void sixtyFourBitCases(std::vector<ReaderVerdict> &t)
@@ -265,7 +265,7 @@ void sixtyFourBitCases(std::vector<ReaderVerdict> &t)
         auto u = [](int v) { return std::uint64_t(static_cast<std::uint16_t>(static_cast<std::int16_t>(v))); };
         return u(b) | u(g) << 16 | u(r) << 32 | u(a) << 48;
     };
-    BmpSpec p64;
+    BmpFile p64;
     p64.width = 3;
     p64.height = 2;
     p64.bitCount = 64;
@@ -274,17 +274,17 @@ void sixtyFourBitCases(std::vector<ReaderVerdict> &t)
     const std::vector<Rgb> want = {through16({255, 188, 0}),  through16({29, 98, 137}),  through16({222, 0, 10}),
                                    through16({255, 255, 0}),  through16({255, 255, 255}), through16({0, 252, 0})};
     t.push_back(loads("Rgba64", makeBmp(p64), 3, 2, want));
-    t.push_back(loads("Rgba64TopDownV5", with(p64, [](BmpSpec &s) {
+    t.push_back(loads("Rgba64TopDownV5", with(p64, [](BmpFile &s) {
                           s.headerSize = 124;
                           s.height = -2;
                           s.data = flipRows(s.data, 2);
                       }), 3, 2, want));
-    t.push_back(loads("Rgba64ShortDataIsBlack", with(p64, [](BmpSpec &s) { s.data.resize(24 + 8); }), 3, 2,
+    t.push_back(loads("Rgba64ShortDataIsBlack", with(p64, [](BmpFile &s) { s.data.resize(24 + 8); }), 3, 2,
                       {want[0], Rgb{}, Rgb{}, want[3], want[4], want[5]}));
     // Data that ends after the blue and green of a pixel: they count, red is 0.
-    t.push_back(loads("Rgba64DataEndingInAPixelKeepsItsBytes", with(p64, [](BmpSpec &s) { s.data.resize(24 + 8 + 4); }), 3, 2,
+    t.push_back(loads("Rgba64DataEndingInAPixelKeepsItsBytes", with(p64, [](BmpFile &s) { s.data.resize(24 + 8 + 4); }), 3, 2,
                       {want[0], through16({0, 98, 137}), Rgb{}, want[3], want[4], want[5]}));
-    t.push_back(refused("Rgba64Bitfields", BmpRefusal::bitCount, with(p64, [](BmpSpec &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
+    t.push_back(refused("Rgba64Bitfields", BmpRefusal::bitCount, with(p64, [](BmpFile &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
 }
 
 void rle24Cases(std::vector<ReaderVerdict> &t)
@@ -293,7 +293,7 @@ void rle24Cases(std::vector<ReaderVerdict> &t)
     // Windows header can state.
     for (std::uint32_t size : {40u, 124u})
         t.push_back(refused("Compression0x10004InHeaderOf" + std::to_string(size), BmpRefusal::compression,
-                            with(rle24(3, 2, {3, 1, 2, 3, 0, 1}), [=](BmpSpec &b) { b.headerSize = size; b.compression = 0x10004; })));
+                            with(rle24(3, 2, {3, 1, 2, 3, 0, 1}), [=](BmpFile &b) { b.headerSize = size; b.compression = 0x10004; })));
     const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, grey{120, 130, 140}, dark{3, 6, 9};
     auto shownAt16 = [](std::initializer_list<Rgb> pixels) {
         std::vector<Rgb> out;
@@ -305,7 +305,7 @@ void rle24Cases(std::vector<ReaderVerdict> &t)
     // a pad byte), then a run of 1.
     const Bytes clean = cat({{4}, bgr({red}), {0, 0}, {0, 3}, bgr({green, blue, grey}), {0}, {1}, bgr({dark}), {0, 1}});
     t.push_back(loads("Rle24", makeBmp(rle24(4, 2, clean)), 4, 2, shownAt16({green, blue, grey, dark, red, red, red, red})));
-    t.push_back(loads("Rle24Os2v2ShortHeader", with(rle24(4, 2, clean), [](BmpSpec &s) { s.headerSize = 24; }), 4, 2,
+    t.push_back(loads("Rle24Os2v2ShortHeader", with(rle24(4, 2, clean), [](BmpFile &s) { s.headerSize = 24; }), 4, 2,
                       shownAt16({green, blue, grey, dark, red, red, red, red})));
     t.push_back(loads("Rle24EvenAbsoluteBlockAndDelta",
                       makeBmp(rle24(4, 3, cat({{0, 4}, bgr({red, green, blue, grey}), {0, 0}, {0, 2, 1, 1}, {2}, bgr({dark}), {0, 1}}))), 4, 3,
@@ -322,9 +322,9 @@ void rle24Cases(std::vector<ReaderVerdict> &t)
     t.push_back(loads("Rle24TruncatedAbsolute", makeBmp(rle24(4, 1, cat({{0, 4}, bgr({red, green}), {7, 7}}))), 4, 1,
                       shownAt16({red, green, {}, {}})));
     t.push_back(loads("Rle24NoEndKeepsItsRows", makeBmp(rle24(2, 2, cat({{2}, bgr({blue})}))), 2, 2, shownAt16({{}, {}, blue, blue})));
-    t.push_back(refused("Rle24TopDown", BmpRefusal::topDownRle, with(rle24(4, 2, clean), [](BmpSpec &s) { s.height = -2; })));
-    t.push_back(refused("Rle24At8Bits", BmpRefusal::bitCount, with(rle24(4, 2, clean), [&](BmpSpec &s) { s.bitCount = 8; s.palette = pal; })));
-    t.push_back(refused("Rle24InWindowsHeaderIsJpeg", BmpRefusal::compression, with(rle24(4, 2, clean), [](BmpSpec &s) { s.headerSize = 40; })));
+    t.push_back(refused("Rle24TopDown", BmpRefusal::topDownRle, with(rle24(4, 2, clean), [](BmpFile &s) { s.height = -2; })));
+    t.push_back(refused("Rle24At8Bits", BmpRefusal::bitCount, with(rle24(4, 2, clean), [&](BmpFile &s) { s.bitCount = 8; s.palette = pal; })));
+    t.push_back(refused("Rle24InWindowsHeaderIsJpeg", BmpRefusal::compression, with(rle24(4, 2, clean), [](BmpFile &s) { s.headerSize = 40; })));
 }
 
 // Indices past the file's own palette: black, whatever the caller's
@@ -333,20 +333,20 @@ void shortPaletteCases(std::vector<ReaderVerdict> &t)
 {
     const Indices idx = {0, 1, 2, 7, 255, 1};
     const std::vector<Rgb> two = {pal[2], pal[3]};
-    const BmpSpec p8 = paletted8(3, 2, two, idx);
+    const BmpFile p8 = paletted8(3, 2, two, idx);
     t.push_back(loads("Pal8IndexPastPaletteIsBlack", makeBmp(p8), 3, 2, shown(two, idx)));
-    t.push_back(loads("Pal8NoPaletteIsBlack", with(p8, [](BmpSpec &s) { s.palette.clear(); }), 3, 2, shown({}, idx)));
-    t.push_back(loads("Pal8Os2v1IndexPastPaletteIsBlack", with(p8, [](BmpSpec &s) { s.headerSize = 12; }), 3, 2, shown(two, idx)));
-    t.push_back(loads("Rle8IndexPastPaletteIsBlack", with(p8, [&](BmpSpec &s) {
+    t.push_back(loads("Pal8NoPaletteIsBlack", with(p8, [](BmpFile &s) { s.palette.clear(); }), 3, 2, shown({}, idx)));
+    t.push_back(loads("Pal8Os2v1IndexPastPaletteIsBlack", with(p8, [](BmpFile &s) { s.headerSize = 12; }), 3, 2, shown(two, idx)));
+    t.push_back(loads("Rle8IndexPastPaletteIsBlack", with(p8, [&](BmpFile &s) {
                           s.compression = 1;
                           s.data = rle8(3, 2, idx);
                       }), 3, 2, shown(two, idx)));
     const std::vector<std::uint8_t> four = {0, 1, 2, 15, 9, 1};
-    t.push_back(loads("Pal4IndexPastColorsUsedIsBlack", with(p8, [&](BmpSpec &s) {
+    t.push_back(loads("Pal4IndexPastColorsUsedIsBlack", with(p8, [&](BmpFile &s) {
                           s.bitCount = 4;
                           s.data = rowsOf(3, 2, 4, {0, 1, 2, 15, 9, 1});
                       }), 3, 2, shown(two, four)));
-    t.push_back(loads("Pal1OneEntryIsBlackPastIt", with(p8, [&](BmpSpec &s) {
+    t.push_back(loads("Pal1OneEntryIsBlackPastIt", with(p8, [&](BmpFile &s) {
                           s.bitCount = 1;
                           s.palette = {pal[5]};
                           s.data = rowsOf(3, 2, 1, {0, 1, 1, 1, 0, 1});
@@ -356,17 +356,17 @@ void shortPaletteCases(std::vector<ReaderVerdict> &t)
 const std::vector<Rgb> rgb = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {17, 99, 201}, {250, 250, 250}, {3, 6, 9}};
 
 // rgb as a 3x2 picture at 24 and 32 bits, and two palette pictures at 4 and 1 bits.
-BmpSpec picture24()
+BmpFile picture24()
 {
-    BmpSpec p24;
+    BmpFile p24;
     p24.width = 3;
     p24.height = 2;
     p24.data = rows24(3, 2, rgb);
     return p24;
 }
-BmpSpec picture32()
+BmpFile picture32()
 {
-    BmpSpec p32 = picture24();
+    BmpFile p32 = picture24();
     p32.bitCount = 32;
     p32.data.clear();
     for (int y = 1; y >= 0; --y)
@@ -376,9 +376,9 @@ BmpSpec picture32()
         }
     return p32;
 }
-BmpSpec picture4()
+BmpFile picture4()
 {
-    BmpSpec p4;
+    BmpFile p4;
     p4.width = 3;
     p4.height = 2;
     p4.bitCount = 4;
@@ -386,9 +386,9 @@ BmpSpec picture4()
     p4.data = {0x45, 0x60, 0, 0, 0x12, 0x30, 0, 0};  // bottom row 4 5 6, top row 1 2 3
     return p4;
 }
-BmpSpec picture1()
+BmpFile picture1()
 {
-    BmpSpec p1 = picture4();
+    BmpFile p1 = picture4();
     p1.bitCount = 1;
     p1.width = 9;
     p1.palette = {{0, 0, 0}, {255, 255, 255}};
@@ -401,23 +401,23 @@ void headerRows(std::vector<ReaderVerdict> &t)
 {
     const Indices idx = testIndices(5, 3, 4);
     const std::vector<Rgb> idxShown = shown(pal, idx);
-    const BmpSpec p8 = paletted(5, 3, idx);
+    const BmpFile p8 = paletted(5, 3, idx);
     t.push_back(loads("Windows40", makeBmp(p8), 5, 3, idxShown));
     for (std::uint32_t size : {52u, 56u, 108u, 124u})
-        t.push_back(loads("Windows" + std::to_string(size), with(p8, [&](BmpSpec &s) { s.headerSize = size; }), 5, 3, idxShown));
+        t.push_back(loads("Windows" + std::to_string(size), with(p8, [&](BmpFile &s) { s.headerSize = size; }), 5, 3, idxShown));
     for (std::uint32_t size : {16u, 24u, 64u})
-        t.push_back(loads("Os2v2_" + std::to_string(size), with(p8, [&](BmpSpec &s) { s.headerSize = size; }), 5, 3, idxShown));
-    t.push_back(loads("Os2v1", with(p8, [](BmpSpec &s) { s.headerSize = 12; }), 5, 3, idxShown));
-    t.push_back(loads("TopDown8", with(p8, [](BmpSpec &s) { s.height = -3; s.data = flipRows(s.data, 3); }), 5, 3, idxShown));
-    t.push_back(loads("ColorsUsedZeroMeansFull", with(p8, [](BmpSpec &s) {
+        t.push_back(loads("Os2v2_" + std::to_string(size), with(p8, [&](BmpFile &s) { s.headerSize = size; }), 5, 3, idxShown));
+    t.push_back(loads("Os2v1", with(p8, [](BmpFile &s) { s.headerSize = 12; }), 5, 3, idxShown));
+    t.push_back(loads("TopDown8", with(p8, [](BmpFile &s) { s.height = -3; s.data = flipRows(s.data, 3); }), 5, 3, idxShown));
+    t.push_back(loads("ColorsUsedZeroMeansFull", with(p8, [](BmpFile &s) {
                           s.colorsUsed = 0;
                           s.palette.resize(256);
                       }), 5, 3, idxShown));
-    t.push_back(loads("GapAfterPalette", with(p8, [](BmpSpec &s) {
+    t.push_back(loads("GapAfterPalette", with(p8, [](BmpFile &s) {
                           s.offBits = 14 + 40 + 8 * 4 + 6;
                           s.data.insert(s.data.begin(), 6, 0xEE);
                       }), 5, 3, idxShown));
-    t.push_back(loads("ShortDataIsPaddedWithIndexZero", with(p8, [](BmpSpec &s) { s.data.resize(8); }), 5, 3,
+    t.push_back(loads("ShortDataIsPaddedWithIndexZero", with(p8, [](BmpFile &s) { s.data.resize(8); }), 5, 3,
                       shown(pal, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, idx[10], idx[11], idx[12], idx[13], idx[14]})));
     shortPaletteCases(t);
 }
@@ -426,14 +426,14 @@ void headerRows(std::vector<ReaderVerdict> &t)
 void depthRows(std::vector<ReaderVerdict> &t)
 {
     const std::vector<Rgb> rgbShown = through16Each(rgb);
-    const BmpSpec p24 = picture24(), p32 = picture32();
+    const BmpFile p24 = picture24(), p32 = picture32();
     t.push_back(loads("Rgb24", makeBmp(p24), 3, 2, rgbShown));
-    t.push_back(loads("Rgb24V5", with(p24, [](BmpSpec &s) { s.headerSize = 124; }), 3, 2, rgbShown));
-    t.push_back(loads("TopDown24", with(p24, [](BmpSpec &s) { s.height = -2; s.data = flipRows(s.data, 2); }), 3, 2, rgbShown));
-    t.push_back(loads("Rgb24WithPalette", with(p24, [](BmpSpec &s) { s.palette = pal; }), 3, 2, rgbShown));
+    t.push_back(loads("Rgb24V5", with(p24, [](BmpFile &s) { s.headerSize = 124; }), 3, 2, rgbShown));
+    t.push_back(loads("TopDown24", with(p24, [](BmpFile &s) { s.height = -2; s.data = flipRows(s.data, 2); }), 3, 2, rgbShown));
+    t.push_back(loads("Rgb24WithPalette", with(p24, [](BmpFile &s) { s.palette = pal; }), 3, 2, rgbShown));
 
     t.push_back(loads("Rgb32", makeBmp(p32), 3, 2, rgbShown));
-    t.push_back(loads("Bitfields32V4", with(p32, [](BmpSpec &s) {
+    t.push_back(loads("Bitfields32V4", with(p32, [](BmpFile &s) {
                           s.headerSize = 108;
                           s.compression = 3;
                           s.masks = {0xFF0000, 0xFF00, 0xFF};
@@ -444,7 +444,7 @@ void depthRows(std::vector<ReaderVerdict> &t)
 void sixteenBitRows(std::vector<ReaderVerdict> &t)
 {
     const std::vector<unsigned> r5 = {31, 0, 10, 3}, g5 = {0, 31, 20, 7}, b5 = {5, 9, 31, 0};
-    BmpSpec p16;
+    BmpFile p16;
     p16.width = 2;
     p16.height = 2;
     p16.bitCount = 16;
@@ -462,18 +462,18 @@ void sixteenBitRows(std::vector<ReaderVerdict> &t)
         shown555.push_back(through16({e5(r5[i]), e5(g5[i]), e5(b5[i])}));
         shown565.push_back(through16({e5(r5[i]), e6(g5[i] * 2), e5(b5[i])}));
     }
-    t.push_back(loads("Rgb16", with(p16, [&](BmpSpec &s) { s.data = d555; }), 2, 2, shown555));
-    t.push_back(loads("Bitfields555", with(p16, [&](BmpSpec &s) {
+    t.push_back(loads("Rgb16", with(p16, [&](BmpFile &s) { s.data = d555; }), 2, 2, shown555));
+    t.push_back(loads("Bitfields555", with(p16, [&](BmpFile &s) {
                           s.compression = 3;
                           s.masks = {0x7C00, 0x3E0, 0x1F};
                           s.data = d555;
                       }), 2, 2, shown555));
-    t.push_back(loads("Bitfields565", with(p16, [&](BmpSpec &s) {
+    t.push_back(loads("Bitfields565", with(p16, [&](BmpFile &s) {
                           s.compression = 3;
                           s.masks = {0xF800, 0x7E0, 0x1F};
                           s.data = d565;
                       }), 2, 2, shown565));
-    t.push_back(loads("Bitfields565TopDownV5WithPalette", with(p16, [&](BmpSpec &s) {
+    t.push_back(loads("Bitfields565TopDownV5WithPalette", with(p16, [&](BmpFile &s) {
                           s.headerSize = 124;
                           s.compression = 3;
                           s.masks = {0xF800, 0x7E0, 0x1F};
@@ -486,7 +486,7 @@ void sixteenBitRows(std::vector<ReaderVerdict> &t)
 // 4 and 1-bit palette pictures.
 void fewBitRows(std::vector<ReaderVerdict> &t)
 {
-    const BmpSpec p4 = picture4(), p1 = picture1();
+    const BmpFile p4 = picture4(), p1 = picture1();
     t.push_back(loads("Pal4", makeBmp(p4), 3, 2, shown(pal, {1, 2, 3, 4, 5, 6})));
     t.push_back(loads("Pal1", makeBmp(p1), 9, 2,
                       shown(p1.palette, {0, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1})));
@@ -521,7 +521,7 @@ void rleRows(std::vector<ReaderVerdict> &t)
                       shown(pal, {3, 4, 5, 0, 0, 1, 2, 1, 2, 1})));
     t.push_back(loads("Rle4RunAndAbsolutePastWidthAreCut", makeBmp(rle(3, 2, {9, 0x12, 0, 0, 0, 6, 0x34, 0x56, 0x70, 0, 0, 1}, 2)),
                       3, 2, shown(pal, {3, 4, 5, 1, 2, 1})));
-    t.push_back(refused("Rle8TopDown", BmpRefusal::topDownRle, with(rle(5, 3, rle8(5, 3, idx)), [](BmpSpec &s) { s.height = -3; })));
+    t.push_back(refused("Rle8TopDown", BmpRefusal::topDownRle, with(rle(5, 3, rle8(5, 3, idx)), [](BmpFile &s) { s.height = -3; })));
 
     // RLE at the picture's edges. A delta to row h is outside the picture
     // (the library would write through the row before the first), while a
@@ -558,45 +558,45 @@ void rleRows(std::vector<ReaderVerdict> &t)
 // Headers that cannot describe a picture, and what one picture may cost.
 void refusedRows(std::vector<ReaderVerdict> &t)
 {
-    const BmpSpec p24 = picture24(), p32 = picture32(), p1 = picture1();
+    const BmpFile p24 = picture24(), p32 = picture32(), p1 = picture1();
     const Indices idx = testIndices(5, 3, 4);
-    const BmpSpec p8 = paletted(5, 3, idx);
-    t.push_back(refused("NotBM", BmpRefusal::notBmp, with(p8, [](BmpSpec &) {})));
+    const BmpFile p8 = paletted(5, 3, idx);
+    t.push_back(refused("NotBM", BmpRefusal::notBmp, with(p8, [](BmpFile &) {})));
     t.back().file[0] = 'X';
     t.push_back(refused("TooShort", BmpRefusal::notBmp, Bytes{'B', 'M', 0, 0}));
     for (std::uint32_t size : {0u, 11u, 13u, 65u, 100u, 128u})
-        t.push_back(refused("HeaderSize" + std::to_string(size), BmpRefusal::headerSize, with(p8, [&](BmpSpec &s) { s.headerSize = size; })));
+        t.push_back(refused("HeaderSize" + std::to_string(size), BmpRefusal::headerSize, with(p8, [&](BmpFile &s) { s.headerSize = size; })));
     const Bytes whole = makeBmp(p8);
     t.push_back(refused("HeaderLongerThanFile", BmpRefusal::headerCut, Bytes(whole.begin(), whole.begin() + 40)));
-    t.push_back(refused("WidthZero", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 0; })));
-    t.push_back(refused("WidthNegative", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = -5; })));
-    t.push_back(refused("HeightZero", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.height = 0; })));
-    t.push_back(refused("HeightMostNegative", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.height = INT32_MIN; })));
-    t.push_back(refused("SizeWrapsAt8Bits", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 65537; s.height = 65536; })));
-    t.push_back(refused("OverPixelLimit", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 1; s.height = 1 << 28; })));
-    t.push_back(refused("Rle8HugeClaim", BmpRefusal::pictureSize, with(rle(5, 3, {0, 1}), [](BmpSpec &s) { s.width = 30000; s.height = 30000; })));
-    t.push_back(refused("Os2v1SizeWraps", BmpRefusal::pictureSize, with(p24, [](BmpSpec &s) { s.headerSize = 12; s.width = 65535; s.height = 65535; })));
+    t.push_back(refused("WidthZero", BmpRefusal::pictureSize, with(p8, [](BmpFile &s) { s.width = 0; })));
+    t.push_back(refused("WidthNegative", BmpRefusal::pictureSize, with(p8, [](BmpFile &s) { s.width = -5; })));
+    t.push_back(refused("HeightZero", BmpRefusal::pictureSize, with(p8, [](BmpFile &s) { s.height = 0; })));
+    t.push_back(refused("HeightMostNegative", BmpRefusal::pictureSize, with(p8, [](BmpFile &s) { s.height = INT32_MIN; })));
+    t.push_back(refused("SizeWrapsAt8Bits", BmpRefusal::pictureSize, with(p8, [](BmpFile &s) { s.width = 65537; s.height = 65536; })));
+    t.push_back(refused("OverPixelLimit", BmpRefusal::pictureSize, with(p8, [](BmpFile &s) { s.width = 1; s.height = 1 << 28; })));
+    t.push_back(refused("Rle8HugeClaim", BmpRefusal::pictureSize, with(rle(5, 3, {0, 1}), [](BmpFile &s) { s.width = 30000; s.height = 30000; })));
+    t.push_back(refused("Os2v1SizeWraps", BmpRefusal::pictureSize, with(p24, [](BmpFile &s) { s.headerSize = 12; s.width = 65535; s.height = 65535; })));
     for (std::uint16_t bits : {0, 3, 7, 12, 48, 128})
-        t.push_back(refused("BitCount" + std::to_string(bits), BmpRefusal::bitCount, with(p8, [&](BmpSpec &s) { s.bitCount = bits; })));
+        t.push_back(refused("BitCount" + std::to_string(bits), BmpRefusal::bitCount, with(p8, [&](BmpFile &s) { s.bitCount = bits; })));
     // 6, alpha bit fields, is read, but not at 8 bits.
     for (const auto &[c, reason] : {std::pair{4u, BmpRefusal::compression}, {5u, BmpRefusal::compression},
                                     {6u, BmpRefusal::bitCount}, {99u, BmpRefusal::compression}})
-        t.push_back(refused("Compression" + std::to_string(c), reason, with(p8, [&](BmpSpec &s) { s.compression = c; })));
-    t.push_back(refused("Rle8AtFourBits", BmpRefusal::bitCount, with(rle(5, 3, {0, 1}), [](BmpSpec &s) { s.bitCount = 4; })));
-    t.push_back(refused("Rle4AtEightBits", BmpRefusal::bitCount, with(rle(5, 3, {0, 1}, 2), [](BmpSpec &s) { s.bitCount = 8; })));
-    t.push_back(refused("BitfieldsAt24Bits", BmpRefusal::bitCount, with(p24, [](BmpSpec &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
-    t.push_back(refused("Os2v2Huffman", BmpRefusal::compression, with(p8, [](BmpSpec &s) { s.headerSize = 64; s.compression = 3; s.bitCount = 1; })));
-    t.push_back(refused("OffsetPastEnd", BmpRefusal::offsetPastEnd, with(p8, [](BmpSpec &s) { s.offBits = 0x7FFFFFF0; })));
-    t.push_back(refused("OffsetInsideHeaders", BmpRefusal::offsetInHeaders, with(p8, [](BmpSpec &s) { s.offBits = 30; })));
+        t.push_back(refused("Compression" + std::to_string(c), reason, with(p8, [&](BmpFile &s) { s.compression = c; })));
+    t.push_back(refused("Rle8AtFourBits", BmpRefusal::bitCount, with(rle(5, 3, {0, 1}), [](BmpFile &s) { s.bitCount = 4; })));
+    t.push_back(refused("Rle4AtEightBits", BmpRefusal::bitCount, with(rle(5, 3, {0, 1}, 2), [](BmpFile &s) { s.bitCount = 8; })));
+    t.push_back(refused("BitfieldsAt24Bits", BmpRefusal::bitCount, with(p24, [](BmpFile &s) { s.compression = 3; s.masks = {0xFF0000, 0xFF00, 0xFF}; })));
+    t.push_back(refused("Os2v2Huffman", BmpRefusal::compression, with(p8, [](BmpFile &s) { s.headerSize = 64; s.compression = 3; s.bitCount = 1; })));
+    t.push_back(refused("OffsetPastEnd", BmpRefusal::offsetPastEnd, with(p8, [](BmpFile &s) { s.offBits = 0x7FFFFFF0; })));
+    t.push_back(refused("OffsetInsideHeaders", BmpRefusal::offsetInHeaders, with(p8, [](BmpFile &s) { s.offBits = 30; })));
 
     // What one picture may cost: rows, pixels, and headers without pixel data.
-    t.push_back(loads("RowsAtLimit", with(p8, [](BmpSpec &s) { s.width = 1; s.height = 65536; s.data.resize(4); }), 1, 65536, {}));
-    t.push_back(refused("RowsOverLimit", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 1; s.height = 65537; s.data.resize(4); })));
-    t.push_back(refused("TopDownRowsOverLimit", BmpRefusal::pictureSize, with(p8, [](BmpSpec &s) { s.width = 1; s.height = -65537; s.data.resize(4); })));
-    t.push_back(refused("PixelsJustOverLimit", BmpRefusal::pictureSize, with(p1, [](BmpSpec &s) { s.width = 1025; s.height = 65536; s.data.resize(4); })));
-    t.push_back(refused("NoPixelData8", BmpRefusal::noPixelData, with(p8, [](BmpSpec &s) { s.data.clear(); })));
-    t.push_back(refused("NoPixelData24", BmpRefusal::noPixelData, with(p24, [](BmpSpec &s) { s.data.clear(); })));
-    t.push_back(refused("NoPixelDataBitfields32", BmpRefusal::noPixelData, with(p32, [](BmpSpec &s) {
+    t.push_back(loads("RowsAtLimit", with(p8, [](BmpFile &s) { s.width = 1; s.height = 65536; s.data.resize(4); }), 1, 65536, {}));
+    t.push_back(refused("RowsOverLimit", BmpRefusal::pictureSize, with(p8, [](BmpFile &s) { s.width = 1; s.height = 65537; s.data.resize(4); })));
+    t.push_back(refused("TopDownRowsOverLimit", BmpRefusal::pictureSize, with(p8, [](BmpFile &s) { s.width = 1; s.height = -65537; s.data.resize(4); })));
+    t.push_back(refused("PixelsJustOverLimit", BmpRefusal::pictureSize, with(p1, [](BmpFile &s) { s.width = 1025; s.height = 65536; s.data.resize(4); })));
+    t.push_back(refused("NoPixelData8", BmpRefusal::noPixelData, with(p8, [](BmpFile &s) { s.data.clear(); })));
+    t.push_back(refused("NoPixelData24", BmpRefusal::noPixelData, with(p24, [](BmpFile &s) { s.data.clear(); })));
+    t.push_back(refused("NoPixelDataBitfields32", BmpRefusal::noPixelData, with(p32, [](BmpFile &s) {
                             s.headerSize = 108;
                             s.compression = 3;
                             s.masks = {0xFF0000, 0xFF00, 0xFF};
@@ -604,7 +604,7 @@ void refusedRows(std::vector<ReaderVerdict> &t)
                         })));
     std::vector<Rgb> onlyFirstByte(6);
     onlyFirstByte[3] = through16({0, 0, rgb[3].b});  // the bottom row comes first: its first blue
-    t.push_back(loads("OnePixelDataByteIsEnough", with(p24, [](BmpSpec &s) { s.data.resize(1); }), 3, 2, onlyFirstByte));
+    t.push_back(loads("OnePixelDataByteIsEnough", with(p24, [](BmpFile &s) { s.data.resize(1); }), 3, 2, onlyFirstByte));
 }
 
 std::vector<ReaderVerdict> cases()

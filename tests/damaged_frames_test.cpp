@@ -23,13 +23,13 @@ TEST(DamagedFrames, DamagedRleConvertsWhatItHoldsAndTheRunGoesOn)
         padded.insert(padded.end(), {10, 6, 4, 7, 0, 0});
     padded.insert(padded.end(), {0, 1});
     writeFile(dir / "walk3.bmp", bmpRle8Stream(13, 7, pal, padded));
-    BmpSpec v5;
+    BmpFile v5;
     v5.headerSize = 124;
     v5.width = 2;
     v5.height = 1;
     v5.data = rows24(2, 1, {{10, 20, 30}, {40, 50, 60}});
     writeFile(dir / "walk4.bmp", makeBmp(v5));
-    BmpSpec impossible = v5;
+    BmpFile impossible = v5;
     impossible.headerSize = 40;
     impossible.width = 65537;
     impossible.height = 65536;
@@ -59,7 +59,7 @@ TEST(DamagedFrames, OutputWithAnImpossibleHeaderIsReplacedWithoutAQuestion)
 {
     TempDir dir;
     writeFile(dir / "walk1.bmp", bmp24(1, 1, {{1, 2, 3}}));
-    BmpSpec impossible;
+    BmpFile impossible;
     impossible.width = 1;
     impossible.height = 1 << 28;
     impossible.data = {0, 0, 0, 0};

@@ -25,7 +25,7 @@ const Bytes lbm{'F', 'O', 'R', 'M', 0, 0, 0, 56, 'P', 'B', 'M', ' ',
 
 Bytes tga24()
 {
-    TgaSpec s;
+    TgaFile s;
     s.width = 2;
     s.height = 1;
     s.data = tgaPixels24(2, 1, {{9, 8, 7}, {6, 5, 4}});
@@ -34,7 +34,7 @@ Bytes tga24()
 
 Bytes png24()
 {
-    PngSpec s;
+    PngFile s;
     s.width = 2;
     s.height = 1;
     s.samples = {9, 8, 7, 6, 5, 4};

@@ -72,9 +72,9 @@ GifImage shown(GifImage i, int delay, int disposal = 0, int transparent = -1)
     return i;
 }
 
-GifSpec screen(int width, int height, std::vector<GifImage> images)
+GifFile screen(int width, int height, std::vector<GifImage> images)
 {
-    GifSpec g;
+    GifFile g;
     g.width = width;
     g.height = height;
     g.globalTable = four;
@@ -95,7 +95,7 @@ struct GifRow {
 };
 void PrintTo(const GifRow &row, std::ostream *os) { *os << row.name; }
 
-GifRow loads(std::string name, const GifSpec &gif, int width, int height, const std::vector<std::string> &frames)
+GifRow loads(std::string name, const GifFile &gif, int width, int height, const std::vector<std::string> &frames)
 {
     GifRow row{std::move(name), makeGif(gif), GifRefusal::none, {width, height, {}}};
     for (const std::string &f : frames)
@@ -238,7 +238,7 @@ std::vector<Rgb> coloured(const std::vector<Rgb> &table, const std::vector<std::
 GifRow codeSizeRow(std::string name, int bits, int codeSize, int width, int height,
                    const std::function<void(GifImage &)> &change = {})
 {
-    GifSpec g;
+    GifFile g;
     g.width = width;
     g.height = height;
     g.globalTable = tableOf(size_t(1) << bits);
@@ -257,7 +257,7 @@ void layoutRows(std::vector<GifRow> &t)
 {
     t.push_back(loads("Still87a",
                       [] {
-                          GifSpec g = screen(2, 2, {image(0, 0, 2, 2, "rg|bw")});
+                          GifFile g = screen(2, 2, {image(0, 0, 2, 2, "rg|bw")});
                           g.version = "87a";
                           return g;
                       }(),
@@ -289,13 +289,13 @@ void layoutRows(std::vector<GifRow> &t)
         GifImage i = image(0, 0, 2, 1, "rg");
         i.localTable = {four[2], four[3]};
         t.push_back(loads("LocalTableOverGlobal", screen(2, 1, {i}), 2, 1, {"bw"}));
-        GifSpec g = screen(2, 1, {i});
+        GifFile g = screen(2, 1, {i});
         g.globalTable.clear();
         t.push_back(loads("LocalTableOnly", g, 2, 1, {"bw"}));
-        GifSpec none = screen(2, 1, {image(0, 0, 2, 1, "rg")});
+        GifFile none = screen(2, 1, {image(0, 0, 2, 1, "rg")});
         none.globalTable.clear();
         t.push_back(loads("NoTableIsBlack", none, 2, 1, {"kk"}));
-        GifSpec two = screen(4, 1, {image(0, 0, 4, 1, "rgbw")});
+        GifFile two = screen(4, 1, {image(0, 0, 4, 1, "rgbw")});
         two.globalTable = {four[0], four[1]};
         t.push_back(loads("IndicesPastATwoColourTableAreBlack", two, 4, 1, {"rgkk"}));
     }
@@ -339,7 +339,7 @@ void compositionRows(std::vector<GifRow> &t)
         {3, {"rrr", ".g.", ".g."}},  // previous: before the first image, the canvas was clear
     };
     for (const auto &[disposal, frames] : disposals) {
-        GifSpec g = screen(3, 1,
+        GifFile g = screen(3, 1,
                            {shown(image(0, 0, 3, 1, "rrr"), 10, disposal), shown(image(1, 0, 1, 1, "g"), 10, 1),
                             shown(image(0, 0, 1, 1, "b"), 10, 1, 2)});
         g.background = 1;
@@ -384,7 +384,7 @@ void compositionRows(std::vector<GifRow> &t)
             indices[size_t(x)] = 'w';
         std::string bottom2 = row1;
         bottom2[100] = 'g';
-        GifSpec g =
+        GifFile g =
             screen(150, 3,
                    {shown(image(0, 0, 150, 3, indices + "|" + indices + "|" + indices), 10, 1, 3),
                     shown(image(5, 1, 70, 1, std::string(70, 'b')), 10, 2), shown(image(100, 2, 1, 1, "g"), 10, 1)});
@@ -443,7 +443,7 @@ void frameRows(std::vector<GifRow> &t)
                       2, 1, {"rg", "bg", "bw"}));
     // A looping animation without delays: one image a frame.
     {
-        GifSpec g = screen(2, 1, {image(0, 0, 2, 1, "rg"), image(0, 0, 1, 1, "b"), image(1, 0, 1, 1, "w")});
+        GifFile g = screen(2, 1, {image(0, 0, 2, 1, "rg"), image(0, 0, 1, 1, "b"), image(1, 0, 1, 1, "w")});
         g.loop = true;
         t.push_back(loads("LoopWithoutDelaysIsOneImageAFrame", g, 2, 1, {"rg", "bg", "bw"}));
         g.images[1] = shown(g.images[1], 5);
@@ -461,7 +461,7 @@ void frameRows(std::vector<GifRow> &t)
                       {"rg"}));
     // The end of the file: no trailer, stray bytes, an extension cut short.
     {
-        GifSpec g = screen(2, 1, {shown(image(0, 0, 2, 1, "rg"), 10), shown(image(1, 0, 1, 1, "b"), 10)});
+        GifFile g = screen(2, 1, {shown(image(0, 0, 2, 1, "rg"), 10), shown(image(1, 0, 1, 1, "b"), 10)});
         g.trailer = false;
         t.push_back(loads("NoTrailer", g, 2, 1, {"rg", "rb"}));
         g.beforeTrailer = {0x00, 0x00, 0x00};
@@ -492,7 +492,7 @@ Bytes cutAt(Bytes file, size_t size)
 
 void refusalRows(std::vector<GifRow> &t)
 {
-    const GifSpec still = screen(4, 4, {image(0, 0, 4, 4, "rgbw|wbgr|rgbw|wbgr")});
+    const GifFile still = screen(4, 4, {image(0, 0, 4, 4, "rgbw|wbgr|rgbw|wbgr")});
     const Bytes good = makeGif(still);
     t.push_back(refused("NoSignature", Bytes{'G', 'I', 'F', '9', '0', 'a', 1, 0, 1, 0, 0, 0, 0}, GifRefusal::notGif));
     t.push_back(refused("CutInTheScreenDescriptor", cutAt(good, 9), GifRefusal::notGif));
@@ -514,7 +514,7 @@ void refusalRows(std::vector<GifRow> &t)
     t.push_back(refused("CutAfterTheCodeSize", cutAt(good, header + 11), GifRefusal::imageCut));
     // The second image damaged: no frame at all.
     {
-        GifSpec two = screen(2, 1, {shown(image(0, 0, 2, 1, "rg"), 10), shown(image(0, 0, 2, 1, "bw"), 10)});
+        GifFile two = screen(2, 1, {shown(image(0, 0, 2, 1, "rg"), 10), shown(image(0, 0, 2, 1, "bw"), 10)});
         two.images[1].codeSize = 2;
         two.images[1].data = gifCodes({4, 0, 7, 5}, 2);  // code 7 is past the table (6 is next)
         t.push_back(refused("CodePastTheTableInTheSecondFrame", makeGif(two), GifRefusal::imageData));
@@ -546,13 +546,13 @@ void refusalRows(std::vector<GifRow> &t)
     // a one-pixel image; 16 are within them, below), and one image of 65535 x
     // 65535 pixels, refused before its data is read.
     {
-        GifSpec many = screen(8192, 8192, {});
+        GifFile many = screen(8192, 8192, {});
         for (int k = 0; k < 17; ++k)
             many.images.push_back(shown(image(0, 0, 1, 1, "r"), 10));
         t.push_back(refused("SeventeenFramesOfTheLargestScreen", makeGif(many), GifRefusal::tooManyPixels));
         // One more frame than the bound, each an empty image of a looping
         // animation: refused before any is written.
-        GifSpec loop = screen(1, 1, {image(0, 0, 1, 1, "r")});
+        GifFile loop = screen(1, 1, {image(0, 0, 1, 1, "r")});
         GifImage none;
         none.codeSize = 2;
         none.data = gifCodes({4, 5}, 2);
@@ -595,7 +595,7 @@ TEST(GifColours, AreThoseOfTheSamePictureAsAPalettePng)
     std::vector<std::uint8_t> indices(256);
     for (int i = 0; i < 256; ++i)
         indices[size_t(i)] = static_cast<std::uint8_t>(i);
-    GifSpec g;
+    GifFile g;
     g.width = 16;
     g.height = 16;
     g.globalTable = table;
@@ -604,7 +604,7 @@ TEST(GifColours, AreThoseOfTheSamePictureAsAPalettePng)
     i.height = 16;
     i.indices = indices;
     g.images = {i};
-    PngSpec png;
+    PngFile png;
     png.width = 16;
     png.height = 16;
     png.colourType = 3;
@@ -620,7 +620,7 @@ TEST(GifColours, AreThoseOfTheSamePictureAsAPalettePng)
 
 TEST(GifBounds, FramesUpToTheBoundAreWithinThem)
 {
-    GifSpec loop = screen(1, 1, {image(0, 0, 1, 1, "r")});
+    GifFile loop = screen(1, 1, {image(0, 0, 1, 1, "r")});
     GifImage none;
     none.codeSize = 2;
     none.data = gifCodes({4, 5}, 2);
@@ -633,7 +633,7 @@ TEST(GifBounds, FramesUpToTheBoundAreWithinThem)
 
 TEST(GifBounds, SixteenFramesOfTheLargestScreenAreWithinThem)
 {
-    GifSpec many = screen(8192, 8192, {});
+    GifFile many = screen(8192, 8192, {});
     for (int k = 0; k < 16; ++k)
         many.images.push_back(shown(image(0, 0, 1, 1, "r"), 10));
     GifHeader header;

@@ -43,7 +43,7 @@ std::string windowsPath(const std::string &absolute, bool drive)
 // animation of two frames).
 Bytes tga()
 {
-    TgaSpec s;
+    TgaFile s;
     s.width = 2;
     s.height = 1;
     s.data = tgaPixels24(2, 1, {red, green});
@@ -51,7 +51,7 @@ Bytes tga()
 }
 Bytes png()
 {
-    PngSpec s;
+    PngFile s;
     s.width = 2;
     s.height = 1;
     s.samples = {200, 10, 10, 10, 200, 10};
@@ -64,7 +64,7 @@ const Bytes lbm{'F', 'O', 'R', 'M', 0,   0,   0,   56,  'P', 'B', 'M', ' ', 'B',
                 0,   2,   0,   1};
 Bytes gifOfTwoFrames()
 {
-    GifSpec g;
+    GifFile g;
     g.width = 2;
     g.height = 1;
     g.globalTable = {red, green};

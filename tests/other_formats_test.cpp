@@ -29,7 +29,7 @@ ReaderVerdict loads(std::string name, std::string ext, Bytes file, int w, int h,
     return loadedAs(std::move(name), std::move(ext), std::move(file), w, h, std::move(pixels));
 }
 
-Bytes tga(TgaSpec s, const std::function<void(TgaSpec &)> &change = {})
+Bytes tga(TgaFile s, const std::function<void(TgaFile &)> &change = {})
 {
     if (change)
         change(s);
@@ -53,7 +53,7 @@ Bytes mirroredRows(const Bytes &data, int width, int height, int size)
 // The layouts that other writers save and the library has no case for:
 // 1-bit grey, grey with alpha, grey colour maps, maps that start past
 // index 0, rows stored right to left.
-void tgaLayoutCases(std::vector<ReaderVerdict> &t, const TgaSpec &rgb, const TgaSpec &mapped)
+void tgaLayoutCases(std::vector<ReaderVerdict> &t, const TgaFile &rgb, const TgaFile &mapped)
 {
     const std::vector<Rgb> pal = testPalette();
     // Black and white, a bit per pixel in rows of whole bytes, most
@@ -62,7 +62,7 @@ void tgaLayoutCases(std::vector<ReaderVerdict> &t, const TgaSpec &rgb, const Tga
     std::vector<std::uint8_t> bwIdx = top;
     bwIdx.insert(bwIdx.end(), bottom.begin(), bottom.end());
     const std::vector<Rgb> bwShown = shown({grey(0), grey(255)}, bwIdx);
-    TgaSpec bw;
+    TgaFile bw;
     bw.imageType = 3;
     bw.width = 9;
     bw.height = 2;
@@ -71,18 +71,18 @@ void tgaLayoutCases(std::vector<ReaderVerdict> &t, const TgaSpec &rgb, const Tga
     const Bytes topBits = packedBits(top, 1);
     bw.data.insert(bw.data.end(), topBits.begin(), topBits.end());
     t.push_back(loads("TgaGrey1Bit", "tga", tga(bw), 9, 2, bwShown));
-    t.push_back(loads("TgaGrey1BitTopDown", "tga", tga(bw, [&](TgaSpec &s) {
+    t.push_back(loads("TgaGrey1BitTopDown", "tga", tga(bw, [&](TgaFile &s) {
                           s.descriptor = 0x20;
                           s.data = topBits;
                           const Bytes b = packedBits(bottom, 1);
                           s.data.insert(s.data.end(), b.begin(), b.end());
                       }), 9, 2, bwShown));
-    t.push_back(loads("TgaGrey1BitShortIsBlack", "tga", tga(bw, [](TgaSpec &s) { s.data.resize(1); }), 9, 2,
+    t.push_back(loads("TgaGrey1BitShortIsBlack", "tga", tga(bw, [](TgaFile &s) { s.data.resize(1); }), 9, 2,
                       shown({grey(0), grey(255)}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0})));
-    t.push_back(refusedTga("TgaGrey1BitRle", TgaRefusal::pixelSize, tga(bw, [](TgaSpec &s) { s.imageType = 11; })));
+    t.push_back(refusedTga("TgaGrey1BitRle", TgaRefusal::pixelSize, tga(bw, [](TgaFile &s) { s.imageType = 11; })));
 
     // Grey and alpha pairs: the alpha is dropped.
-    TgaSpec la;
+    TgaFile la;
     la.imageType = 3;
     la.width = 4;
     la.height = 2;
@@ -92,32 +92,32 @@ void tgaLayoutCases(std::vector<ReaderVerdict> &t, const TgaSpec &rgb, const Tga
     const std::vector<Rgb> laShown = shown({grey(0), grey(64), grey(128), grey(255), grey(10), grey(20), grey(30), grey(40)},
                                            {0, 1, 2, 3, 4, 5, 6, 7});
     t.push_back(loads("TgaGreyAlpha16", "tga", tga(la), 4, 2, laShown));
-    t.push_back(loads("TgaGreyAlpha16Rle", "tga", tga(la, [](TgaSpec &s) {
+    t.push_back(loads("TgaGreyAlpha16Rle", "tga", tga(la, [](TgaFile &s) {
                           s.imageType = 11;
                           s.data = {0x81, 10, 255, 0x02, 30, 128, 40, 1, 0, 255, 0x83, 200, 7};
                       }), 4, 2, shown({grey(40), grey(0), grey(200), grey(10), grey(30)}, {1, 2, 2, 2, 3, 3, 4, 0})));
-    t.push_back(loads("TgaGreyAlpha16RleCutInsidePixel", "tga", tga(la, [](TgaSpec &s) {
+    t.push_back(loads("TgaGreyAlpha16RleCutInsidePixel", "tga", tga(la, [](TgaFile &s) {
                           s.imageType = 11;
                           s.descriptor = 0;
                           s.data = {0x05, 1, 255, 2, 255, 3, 255, 4, 255, 5, 255, 6};
                       }), 4, 2, shown({grey(5), grey(6), grey(0), grey(1), grey(2), grey(3), grey(4)}, {0, 1, 2, 2, 3, 4, 5, 6})));
-    t.push_back(loads("TgaGreyAlpha16RightToLeft", "tga", tga(la, [](TgaSpec &s) {
+    t.push_back(loads("TgaGreyAlpha16RightToLeft", "tga", tga(la, [](TgaFile &s) {
                           s.descriptor = 0x18;
                           s.data = mirroredRows(s.data, 4, 2, 2);
                       }), 4, 2, laShown));
 
     // A map of 8-bit entries: grey levels.
-    t.push_back(loads("TgaMapEntryBits8", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(loads("TgaMapEntryBits8", "tga", tga(mapped, [](TgaFile &s) {
                           s.mapEntryBits = 8;
                           s.map = {0, 255, 30, 60, 90, 120, 150, 180};
                       }), 4, 2, shown({grey(0), grey(255), grey(30), grey(60), grey(90), grey(120), grey(150), grey(180)},
                                       {1, 2, 3, 4, 5, 6, 7, 0})));
-    t.push_back(refusedTga("TgaMapEntryBits12", TgaRefusal::mapEntrySize, tga(mapped, [](TgaSpec &s) { s.mapEntryBits = 12; })));
+    t.push_back(refusedTga("TgaMapEntryBits12", TgaRefusal::mapEntrySize, tga(mapped, [](TgaFile &s) { s.mapEntryBits = 12; })));
 
     // A map whose first entry is index 3: entries red and blue are indices
     // 3 and 4, and indices the map gives no entry are black.
     const Rgb red{255, 0, 0}, blue{0, 0, 255};
-    TgaSpec first;
+    TgaFile first;
     first.imageType = 1;
     first.mapType = 1;
     first.mapFirst = 3;
@@ -128,15 +128,15 @@ void tgaLayoutCases(std::vector<ReaderVerdict> &t, const TgaSpec &rgb, const Tga
     first.bits = 8;
     first.data = {0, 3, 4, 5};
     t.push_back(loads("TgaMapFirstIndex3", "tga", tga(first), 4, 1, shown({{}, red, blue, {}}, {0, 1, 2, 0})));
-    t.push_back(loads("TgaMapFirstIndex3Entries16Bits", "tga", tga(first, [](TgaSpec &s) {
+    t.push_back(loads("TgaMapFirstIndex3Entries16Bits", "tga", tga(first, [](TgaFile &s) {
                           s.mapEntryBits = 16;
                           s.map = {0x00, 0x7C, 0x1F, 0x00};  // red 31, blue 31 (5-5-5)
                       }), 4, 1, shown({{}, {248, 0, 0}, {0, 0, 248}, {}}, {0, 1, 2, 0})));
-    t.push_back(loads("TgaMapFirstIndex255", "tga", tga(first, [](TgaSpec &s) {
+    t.push_back(loads("TgaMapFirstIndex255", "tga", tga(first, [](TgaFile &s) {
                           s.mapFirst = 255;
                           s.data = {0, 255, 254, 1};
                       }), 4, 1, shown({{}, red}, {0, 1, 0, 0})));
-    t.push_back(loads("TgaMapShorterThanIndices", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(loads("TgaMapShorterThanIndices", "tga", tga(mapped, [](TgaFile &s) {
                           s.mapLength = 2;
                           s.map.resize(6);
                           s.data = {0, 1, 2, 200, 255, 1, 0, 7};
@@ -144,15 +144,15 @@ void tgaLayoutCases(std::vector<ReaderVerdict> &t, const TgaSpec &rgb, const Tga
 
     // Rows stored right to left (origin at the right), bottom-up or top-down.
     const std::vector<Rgb> picShown = through16Each(pic);
-    t.push_back(loads("Tga24RightToLeft", "tga", tga(rgb, [](TgaSpec &s) {
+    t.push_back(loads("Tga24RightToLeft", "tga", tga(rgb, [](TgaFile &s) {
                           s.descriptor = 0x10;
                           s.data = mirroredRows(s.data, 3, 2, 3);
                       }), 3, 2, picShown));
-    t.push_back(loads("Tga24TopRight", "tga", tga(rgb, [](TgaSpec &s) {
+    t.push_back(loads("Tga24TopRight", "tga", tga(rgb, [](TgaFile &s) {
                           s.descriptor = 0x30;
                           s.data = mirroredRows(tgaPixels24(3, 2, {pic[3], pic[4], pic[5], pic[0], pic[1], pic[2]}), 3, 2, 3);
                       }), 3, 2, picShown));
-    t.push_back(loads("TgaMappedRleRightToLeft", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(loads("TgaMappedRleRightToLeft", "tga", tga(mapped, [](TgaFile &s) {
                           s.imageType = 9;
                           s.descriptor = 0x10;
                           s.data = {0x85, 3, 0x01, 4, 5};
@@ -204,9 +204,9 @@ Bytes onePixelPbm()
 }
 
 // pic in three uncompressed planes.
-PcxSpec pcxRaw24()
+PcxFile pcxRaw24()
 {
-    PcxSpec raw24;
+    PcxFile raw24;
     raw24.width = 3;
     raw24.height = 2;
     raw24.planes = 3;
@@ -230,7 +230,7 @@ void pcxUncompressedRows(std::vector<ReaderVerdict> &t)
 {
     const std::vector<Rgb> picShown = through16Each(pic);
     // A byte of 0xC0 or more is a pixel, not a run.
-    PcxSpec one;
+    PcxFile one;
     one.width = 1;
     one.height = 1;
     one.planes = 3;
@@ -239,11 +239,11 @@ void pcxUncompressedRows(std::vector<ReaderVerdict> &t)
     one.lines = {{51}, {102}, {204}};
     one.trailer = {12};
     t.push_back(loads("Pcx24Uncompressed1x1", "pcx", makePcx(one), 1, 1, {through16({51, 102, 204})}));
-    const PcxSpec raw24 = pcxRaw24();
+    const PcxFile raw24 = pcxRaw24();
     t.push_back(loads("Pcx24Uncompressed", "pcx", makePcx(raw24), 3, 2, picShown));
     const std::vector<Rgb> wide = widePalette();
     const std::vector<std::uint8_t> high = {0xC0, 0xFF, 0xC1, 0xC1, 3, 0xFE, 0x3F, 0xC0, 0xC0, 0};
-    PcxSpec raw8;
+    PcxFile raw8;
     raw8.width = 5;
     raw8.height = 2;
     raw8.encoding = 0;
@@ -259,23 +259,23 @@ void pcxFewBitRows(std::vector<ReaderVerdict> &t)
     // 1 bit in one plane: black and white, unless the header's first two
     // entries give colours of their own.
     const std::vector<std::uint8_t> bw = {1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 1};
-    PcxSpec bits1;
+    PcxFile bits1;
     bits1.width = 9;
     bits1.height = 2;
     bits1.bits = 1;
     bits1.lines = indexLines(bw, 9, 1, 1);
     t.push_back(loads("Pcx1Bit", "pcx", makePcx(bits1), 9, 2, shown({grey(0), grey(255)}, bw)));
-    t.push_back(loads("Pcx1BitHeaderColours", "pcx", makePcx([&] { PcxSpec s = bits1; s.headerPalette = {pal[2], pal[3]}; return s; }()),
+    t.push_back(loads("Pcx1BitHeaderColours", "pcx", makePcx([&] { PcxFile s = bits1; s.headerPalette = {pal[2], pal[3]}; return s; }()),
                       9, 2, shown({pal[2], pal[3]}, bw)));
     t.push_back(loads("Pcx1BitUncompressedOddLineBytes", "pcx", makePcx([&] {
-                          PcxSpec s = bits1;
+                          PcxFile s = bits1;
                           s.width = 3;
                           s.encoding = 0;
                           s.bytesPerLine = 1;
                           s.lines = indexLines({1, 0, 1, 0, 1, 1}, 3, 1, 1);
                           return s;
                       }()), 3, 2, shown({grey(0), grey(255)}, {1, 0, 1, 0, 1, 1})));
-    t.push_back(refusedPcx("Pcx1BitLinesShorterThanWidth", PcxRefusal::bytesPerLine, makePcx([&] { PcxSpec s = bits1; s.width = 17; return s; }())));
+    t.push_back(refusedPcx("Pcx1BitLinesShorterThanWidth", PcxRefusal::bytesPerLine, makePcx([&] { PcxFile s = bits1; s.width = 17; return s; }())));
 
     // 1 bit in 2, 3 or 4 planes, plane p giving bit p of the index, and 2 or
     // 4-bit packed pixels: the header's 16 entries.
@@ -287,7 +287,7 @@ void pcxFewBitRows(std::vector<ReaderVerdict> &t)
         std::vector<std::uint8_t> idx;
         for (std::uint8_t i : idx16)
             idx.push_back(static_cast<std::uint8_t>(i & ((1u << (bits * planes)) - 1)));
-        PcxSpec s;
+        PcxFile s;
         s.width = 19;
         s.height = 1;
         s.bits = static_cast<std::uint8_t>(bits);
@@ -306,7 +306,7 @@ void pcxFewBitRows(std::vector<ReaderVerdict> &t)
         std::vector<std::uint8_t> idx;
         for (std::uint8_t i : idx16)
             idx.push_back(static_cast<std::uint8_t>(i & ((1u << planes) - 1)));
-        PcxSpec s;
+        PcxFile s;
         s.width = 19;
         s.height = 1;
         s.bits = 1;
@@ -316,7 +316,7 @@ void pcxFewBitRows(std::vector<ReaderVerdict> &t)
         t.push_back(loads("Pcx1Bit" + std::to_string(planes) + "PlanesFirstEntriesEqual", "pcx", makePcx(s), 19, 1,
                           shown(twins, idx)));
     }
-    PcxSpec six;  // 3x2, six colours in three planes of one byte a line
+    PcxFile six;  // 3x2, six colours in three planes of one byte a line
     six.width = 3;
     six.height = 2;
     six.bits = 1;
@@ -326,7 +326,7 @@ void pcxFewBitRows(std::vector<ReaderVerdict> &t)
     six.lines = indexLines({5, 4, 0, 2, 1, 3}, 3, 1, 3);
     t.push_back(loads("Pcx1Bit3PlanesOddLineBytes", "pcx", makePcx(six), 3, 2, shown(sixteen, {5, 4, 0, 2, 1, 3})));
     for (auto [bits, planes] : {std::pair<int, int>{8, 2}, {2, 2}, {4, 2}, {1, 5}, {3, 1}, {16, 1}, {24, 1}, {8, 0}}) {
-        PcxSpec s = six;
+        PcxFile s = six;
         s.bits = static_cast<std::uint8_t>(bits);
         s.planes = static_cast<std::uint8_t>(planes);
         s.bytesPerLine = 8;
@@ -338,11 +338,11 @@ void pcxFewBitRows(std::vector<ReaderVerdict> &t)
 void pcxDataRows(std::vector<ReaderVerdict> &t)
 {
     const std::vector<Rgb> pal = testPalette();
-    const PcxSpec raw24 = pcxRaw24();
+    const PcxFile raw24 = pcxRaw24();
     const std::vector<Rgb> wide = widePalette();
     // Data that ends before the last row is cut, not padded: one writer
     // saves a one-pixel-wide colour picture without its last blue plane.
-    PcxSpec cut;
+    PcxFile cut;
     cut.width = 1;
     cut.height = 2;
     cut.planes = 3;
@@ -355,7 +355,7 @@ void pcxDataRows(std::vector<ReaderVerdict> &t)
                             return f;
                         }()));
     t.push_back(refusedPcx("Pcx8RunCutByTheEnd", PcxRefusal::dataCut, [&] {
-                            PcxSpec s;
+                            PcxFile s;
                             s.width = 4;
                             s.height = 1;
                             s.bytesPerLine = 4;
@@ -363,7 +363,7 @@ void pcxDataRows(std::vector<ReaderVerdict> &t)
                             return makePcx(s);
                         }()));
     // The last row's padding is no pixel: a file without it is whole.
-    PcxSpec pad;
+    PcxFile pad;
     pad.width = 1;
     pad.height = 2;
     pad.bytesPerLine = 2;
@@ -372,7 +372,7 @@ void pcxDataRows(std::vector<ReaderVerdict> &t)
     pad.trailer.insert(pad.trailer.end(), padPalette.begin(), padPalette.end());
     t.push_back(loads("Pcx8LastRowWithoutPadding", "pcx", makePcx(pad), 1, 2, shown(pal, {1, 2})));
     // A run crossing the row end goes on into the next row.
-    PcxSpec across;
+    PcxFile across;
     across.width = 3;
     across.height = 2;
     across.bytesPerLine = 4;
@@ -380,7 +380,7 @@ void pcxDataRows(std::vector<ReaderVerdict> &t)
     across.trailer.insert(across.trailer.end(), padPalette.begin(), padPalette.end());
     t.push_back(loads("Pcx8RunAcrossRows", "pcx", makePcx(across), 3, 2, shown(pal, {5, 5, 5, 5, 5, 1})));
     t.push_back(loads("Pcx8RunAcrossRowsUnpadded", "pcx", [&] {
-                          PcxSpec s = across;
+                          PcxFile s = across;
                           s.width = 2;
                           s.bytesPerLine = 2;
                           s.trailer = {0xC3, 5, 1};
@@ -389,7 +389,7 @@ void pcxDataRows(std::vector<ReaderVerdict> &t)
                       }(), 2, 2, shown(pal, {5, 5, 5, 1})));
     // Within a row a run may cross from one colour plane into the next.
     t.push_back(loads("Pcx24RunAcrossPlanes", "pcx", [&] {
-                          PcxSpec s;
+                          PcxFile s;
                           s.width = 2;
                           s.height = 1;
                           s.planes = 3;
@@ -412,14 +412,14 @@ void pcxPaletteRows(std::vector<ReaderVerdict> &t)
                           return f;
                       }(), 5, 3, shown(pal, idx)));
     // Without one, indices 0 to 15 are the header's entries and the rest black.
-    PcxSpec noPalette;
+    PcxFile noPalette;
     noPalette.width = 5;
     noPalette.height = 2;
     noPalette.headerPalette = pal;
     noPalette.lines = {{0, 1, 2, 20, 255}, {7, 6, 16, 15, 3}};
     t.push_back(loads("Pcx8WithoutPalette", "pcx", makePcx(noPalette), 5, 2, shown(pal, {0, 1, 2, 20, 255, 7, 6, 16, 15, 3})));
     // A 12 that sits 769 bytes from the end but among the pixels is a pixel.
-    PcxSpec mark = noPalette;
+    PcxFile mark = noPalette;
     mark.width = 800;
     mark.height = 1;
     mark.encoding = 0;
@@ -443,54 +443,54 @@ std::vector<ReaderVerdict> cases()
     std::vector<ReaderVerdict> t;
     const std::vector<Rgb> picShown = through16Each(pic);  // 3x2
 
-    TgaSpec rgb;
+    TgaFile rgb;
     rgb.width = 3;
     rgb.height = 2;
     rgb.data = tgaPixels24(3, 2, pic);
     t.push_back(loads("Tga24", "tga", tga(rgb), 3, 2, picShown));
-    t.push_back(loads("Tga24WithId", "tga", tga(rgb, [](TgaSpec &s) { s.id = "made by a test"; }), 3, 2, picShown));
-    t.push_back(loads("Tga24TopDown", "tga", tga(rgb, [](TgaSpec &s) {
+    t.push_back(loads("Tga24WithId", "tga", tga(rgb, [](TgaFile &s) { s.id = "made by a test"; }), 3, 2, picShown));
+    t.push_back(loads("Tga24TopDown", "tga", tga(rgb, [](TgaFile &s) {
                           s.descriptor = 0x20;
                           s.data = tgaPixels24(3, 2, {pic[3], pic[4], pic[5], pic[0], pic[1], pic[2]});
                       }), 3, 2, picShown));
-    t.push_back(loads("Tga32", "tga", tga(rgb, [](TgaSpec &s) {
+    t.push_back(loads("Tga32", "tga", tga(rgb, [](TgaFile &s) {
                           s.bits = 32;
                           s.data.clear();
                           for (int i : {3, 4, 5, 0, 1, 2})
                               s.data.insert(s.data.end(), {pic[size_t(i)].b, pic[size_t(i)].g, pic[size_t(i)].r, 255});
                       }), 3, 2, picShown));
-    t.push_back(loads("Tga16", "tga", tga(rgb, [](TgaSpec &s) {
+    t.push_back(loads("Tga16", "tga", tga(rgb, [](TgaFile &s) {
                           s.bits = 16;
                           s.width = 2;
                           s.height = 1;
                           s.data = {0x1F, 0x7C, 0xE0, 0x03};  // red 31, then green 31 (5-5-5)
                       }), 2, 1, {through16({255, 0, 255}), through16({0, 255, 0})}));
     // RLE packets crossing the row end, as TGA 1.0 writers may store them.
-    t.push_back(loads("Tga24RleAcrossRows", "tga", tga(rgb, [](TgaSpec &s) {
+    t.push_back(loads("Tga24RleAcrossRows", "tga", tga(rgb, [](TgaFile &s) {
                           s.imageType = 10;
                           s.data = {0x83, 9, 8, 7, 0x01, 1, 2, 3, 4, 5, 6};  // run of 4, then 2 raw pixels
                       }), 3, 2, through16Each({{7, 8, 9}, {3, 2, 1}, {6, 5, 4}, {7, 8, 9}, {7, 8, 9}, {7, 8, 9}})));
-    t.push_back(loads("Tga24RleRawAcrossRows", "tga", tga(rgb, [](TgaSpec &s) {
+    t.push_back(loads("Tga24RleRawAcrossRows", "tga", tga(rgb, [](TgaFile &s) {
                           s.imageType = 10;
                           s.data = {0x04, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0x80, 6, 6, 6};
                       }), 3, 2, through16Each({{4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}})));
-    t.push_back(loads("Tga24RleTruncatedIsZero", "tga", tga(rgb, [](TgaSpec &s) {
+    t.push_back(loads("Tga24RleTruncatedIsZero", "tga", tga(rgb, [](TgaFile &s) {
                           s.imageType = 10;
                           s.data = {0x81, 9, 9, 9, 0x83};
                       }), 3, 2, through16Each({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {9, 9, 9}, {9, 9, 9}, {0, 0, 0}})));
     // A run over two row ends, then a raw packet that the file cuts inside its second pixel.
-    t.push_back(loads("Tga32RleAcrossRowsCutInsidePixel", "tga", tga(rgb, [](TgaSpec &s) {
+    t.push_back(loads("Tga32RleAcrossRowsCutInsidePixel", "tga", tga(rgb, [](TgaFile &s) {
                           s.imageType = 10;
                           s.bits = 32;
                           s.width = 2;
                           s.height = 4;
                           s.data = {0x84, 1, 2, 3, 255, 0x02, 4, 5, 6, 255, 7, 8};
                       }), 2, 4, through16Each({{0, 8, 7}, {0, 0, 0}, {3, 2, 1}, {6, 5, 4}, {3, 2, 1}, {3, 2, 1}, {3, 2, 1}, {3, 2, 1}})));
-    t.push_back(loads("Tga24ShortIsZero", "tga", tga(rgb, [](TgaSpec &s) { s.data.resize(9); }), 3, 2,
+    t.push_back(loads("Tga24ShortIsZero", "tga", tga(rgb, [](TgaFile &s) { s.data.resize(9); }), 3, 2,
                       through16Each({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, pic[3], pic[4], pic[5]})));
 
     const std::vector<Rgb> pal = testPalette();
-    TgaSpec mapped;
+    TgaFile mapped;
     mapped.imageType = 1;
     mapped.mapType = 1;
     mapped.mapLength = static_cast<std::uint16_t>(pal.size());
@@ -501,15 +501,15 @@ std::vector<ReaderVerdict> cases()
     mapped.bits = 8;
     mapped.data = {5, 6, 7, 0, 1, 2, 3, 4};
     t.push_back(loads("TgaMapped", "tga", tga(mapped), 4, 2, shown(pal, {1, 2, 3, 4, 5, 6, 7, 0})));
-    t.push_back(loads("TgaMappedRleAcrossRows", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(loads("TgaMappedRleAcrossRows", "tga", tga(mapped, [](TgaFile &s) {
                           s.imageType = 9;
                           s.data = {0x85, 3, 0x01, 4, 5};
                       }), 4, 2, shown(pal, {3, 3, 4, 5, 3, 3, 3, 3})));
-    t.push_back(loads("TgaMapped256", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(loads("TgaMapped256", "tga", tga(mapped, [](TgaFile &s) {
                           s.mapLength = 256;
                           s.map.resize(256 * 3, 0);
                       }), 4, 2, shown(pal, {1, 2, 3, 4, 5, 6, 7, 0})));
-    t.push_back(loads("TgaGrey", "tga", tga(mapped, [](TgaSpec &s) {
+    t.push_back(loads("TgaGrey", "tga", tga(mapped, [](TgaFile &s) {
                           s.imageType = 3;
                           s.mapType = 0;
                           s.mapLength = 0;
@@ -522,7 +522,7 @@ std::vector<ReaderVerdict> cases()
 
     // A colour map beside true-colour pixels is legal and unused: it is
     // skipped, whatever its length, behind the ID it follows.
-    TgaSpec unusedMap;
+    TgaFile unusedMap;
     unusedMap.mapType = 1;
     unusedMap.mapLength = 2;
     unusedMap.map = {0, 255, 0, 0, 255, 0};  // green, then green
@@ -531,51 +531,51 @@ std::vector<ReaderVerdict> cases()
     unusedMap.data = tgaPixels24(2, 1, {{255, 0, 0}, {0, 0, 255}});
     const std::vector<Rgb> redBlue = through16Each({{255, 0, 0}, {0, 0, 255}});
     t.push_back(loads("Tga24WithUnusedMap", "tga", tga(unusedMap), 2, 1, redBlue));
-    t.push_back(loads("Tga24RleWithUnusedMap", "tga", tga(unusedMap, [](TgaSpec &s) {
+    t.push_back(loads("Tga24RleWithUnusedMap", "tga", tga(unusedMap, [](TgaFile &s) {
                           s.imageType = 10;
                           s.data = {0x00, 0, 0, 255, 0x00, 255, 0, 0};
                       }), 2, 1, redBlue));
-    t.push_back(loads("Tga24WithIdAndUnusedMapOf16BitEntries", "tga", tga(unusedMap, [](TgaSpec &s) {
+    t.push_back(loads("Tga24WithIdAndUnusedMapOf16BitEntries", "tga", tga(unusedMap, [](TgaFile &s) {
                           s.id = "made by a test";
                           s.mapEntryBits = 16;
                           s.map = {0xE0, 0x03, 0xE0, 0x03};
                       }), 2, 1, redBlue));
-    t.push_back(loads("Tga32WithUnusedMapOver256", "tga", tga(unusedMap, [](TgaSpec &s) {
+    t.push_back(loads("Tga32WithUnusedMapOver256", "tga", tga(unusedMap, [](TgaFile &s) {
                           s.bits = 32;
                           s.data = {0, 0, 255, 255, 255, 0, 0, 255};
                           s.mapLength = 300;
                           s.map.assign(300 * 3, 0x55);
                       }), 2, 1, redBlue));
-    t.push_back(refusedTga("Tga24WithUnusedMapCutShort", TgaRefusal::mapCut, tga(unusedMap, [](TgaSpec &s) {
+    t.push_back(refusedTga("Tga24WithUnusedMapCutShort", TgaRefusal::mapCut, tga(unusedMap, [](TgaFile &s) {
                             s.map.resize(5);
                             s.data.clear();
                         })));
-    t.push_back(refusedTga("Tga24WithUnusedMapOfEntryBits12", TgaRefusal::mapEntrySize, tga(unusedMap, [](TgaSpec &s) { s.mapEntryBits = 12; })));
+    t.push_back(refusedTga("Tga24WithUnusedMapOfEntryBits12", TgaRefusal::mapEntrySize, tga(unusedMap, [](TgaFile &s) { s.mapEntryBits = 12; })));
 
-    t.push_back(refusedTga("TgaMapOver256", TgaRefusal::mapLength, tga(mapped, [](TgaSpec &s) {
+    t.push_back(refusedTga("TgaMapOver256", TgaRefusal::mapLength, tga(mapped, [](TgaFile &s) {
                             s.mapLength = 300;
                             s.map.resize(300 * 3, 0);
                         })));
-    t.push_back(refusedTga("TgaMapCutShort", TgaRefusal::mapCut, tga(mapped, [](TgaSpec &s) { s.map.resize(5); s.data.clear(); })));
+    t.push_back(refusedTga("TgaMapCutShort", TgaRefusal::mapCut, tga(mapped, [](TgaFile &s) { s.map.resize(5); s.data.clear(); })));
     // The ID comes before the map: a map cut short behind a long ID is cut
     // short all the same, though the file holds more bytes than the map.
-    t.push_back(refusedTga("TgaIdAndMapCutShort", TgaRefusal::mapCut, tga(mapped, [](TgaSpec &s) {
+    t.push_back(refusedTga("TgaIdAndMapCutShort", TgaRefusal::mapCut, tga(mapped, [](TgaFile &s) {
                             s.id = std::string(40, 'i');
                             s.map.resize(s.map.size() - 10);
                             s.data.clear();
                         })));
-    t.push_back(refusedTga("TgaWidthZeroRle", TgaRefusal::pictureSize, tga(rgb, [](TgaSpec &s) { s.width = 0; s.imageType = 10; })));
-    t.push_back(refusedTga("TgaHeightZero", TgaRefusal::pictureSize, tga(rgb, [](TgaSpec &s) { s.height = 0; })));
-    t.push_back(refusedTga("TgaSizeWraps", TgaRefusal::pictureSize, tga(rgb, [](TgaSpec &s) { s.width = 32768; s.height = 32768; s.bits = 32; })));
+    t.push_back(refusedTga("TgaWidthZeroRle", TgaRefusal::pictureSize, tga(rgb, [](TgaFile &s) { s.width = 0; s.imageType = 10; })));
+    t.push_back(refusedTga("TgaHeightZero", TgaRefusal::pictureSize, tga(rgb, [](TgaFile &s) { s.height = 0; })));
+    t.push_back(refusedTga("TgaSizeWraps", TgaRefusal::pictureSize, tga(rgb, [](TgaFile &s) { s.width = 32768; s.height = 32768; s.bits = 32; })));
     for (std::uint8_t type : {0, 4, 5, 8, 12, 32, 33})
-        t.push_back(refusedTga("TgaImageType" + std::to_string(type), TgaRefusal::imageType, tga(rgb, [&](TgaSpec &s) { s.imageType = type; })));
-    t.push_back(refusedTga("TgaMapType2", TgaRefusal::mapType, tga(mapped, [](TgaSpec &s) { s.mapType = 2; })));
-    t.push_back(refusedTga("TgaMappedAt16Bits", TgaRefusal::pixelSize, tga(mapped, [](TgaSpec &s) { s.bits = 16; })));
-    t.push_back(refusedTga("TgaTrueColourAt8Bits", TgaRefusal::pixelSize, tga(rgb, [](TgaSpec &s) { s.bits = 8; })));
+        t.push_back(refusedTga("TgaImageType" + std::to_string(type), TgaRefusal::imageType, tga(rgb, [&](TgaFile &s) { s.imageType = type; })));
+    t.push_back(refusedTga("TgaMapType2", TgaRefusal::mapType, tga(mapped, [](TgaFile &s) { s.mapType = 2; })));
+    t.push_back(refusedTga("TgaMappedAt16Bits", TgaRefusal::pixelSize, tga(mapped, [](TgaFile &s) { s.bits = 16; })));
+    t.push_back(refusedTga("TgaTrueColourAt8Bits", TgaRefusal::pixelSize, tga(rgb, [](TgaFile &s) { s.bits = 8; })));
     t.push_back(refusedTga("TgaTooShort", TgaRefusal::tooShort, Bytes(10, 0)));
-    t.push_back(refusedTga("TgaNoPixelData", TgaRefusal::noPixelData, tga(rgb, [](TgaSpec &s) { s.data.clear(); })));
-    t.push_back(refusedTga("TgaMappedNoPixelData", TgaRefusal::noPixelData, tga(mapped, [](TgaSpec &s) { s.data.clear(); })));
-    t.push_back(refusedTga("TgaPixelsJustOverLimit", TgaRefusal::pictureSize, tga(mapped, [](TgaSpec &s) {
+    t.push_back(refusedTga("TgaNoPixelData", TgaRefusal::noPixelData, tga(rgb, [](TgaFile &s) { s.data.clear(); })));
+    t.push_back(refusedTga("TgaMappedNoPixelData", TgaRefusal::noPixelData, tga(mapped, [](TgaFile &s) { s.data.clear(); })));
+    t.push_back(refusedTga("TgaPixelsJustOverLimit", TgaRefusal::pictureSize, tga(mapped, [](TgaFile &s) {
                             s.width = 1025;
                             s.height = 65535;
                             s.data.resize(1);
@@ -620,7 +620,7 @@ READER_TABLE(Formats, GiveTheVerdictOfTheTable, cases());
 TEST(FormatsInAList, TgaAndPcxConvertUnderTheirOwnNames)
 {
     TempDir dir;
-    TgaSpec s;
+    TgaFile s;
     s.width = 3;
     s.height = 2;
     s.data = tgaPixels24(3, 2, pic);
@@ -637,7 +637,7 @@ TEST(FormatsInAList, TgaAndPcxConvertUnderTheirOwnNames)
 TEST(FormatsInAList, CraftedTgaEndsTheRunAsNotFound)
 {
     TempDir dir;
-    TgaSpec s;
+    TgaFile s;
     s.imageType = 1;
     s.mapType = 1;
     s.mapLength = 300;
@@ -682,11 +682,11 @@ TEST(FormatsInAList, BareHeadersEndTheRunAsNotFound)
 // in both ways of storing a row.
 TEST(TgaRlePastThePicture, IsCutAtTheLastPixel)
 {
-    TgaSpec rgb;
+    TgaFile rgb;
     rgb.imageType = 10;
     rgb.width = 3;
     rgb.height = 2;
-    TgaSpec mapped;
+    TgaFile mapped;
     mapped.imageType = 9;
     mapped.mapType = 1;
     const std::vector<Rgb> pal = testPalette();
@@ -701,29 +701,29 @@ TEST(TgaRlePastThePicture, IsCutAtTheLastPixel)
         raw128.insert(raw128.end(), {static_cast<std::uint8_t>(i), 2, 3});
     const std::vector<Rgb> grey9(6, through16({9, 9, 9}));
     const std::vector<ReaderVerdict> rows = {
-        loads("Tga24RunOf128", "tga", tga(rgb, [](TgaSpec &s) { s.data = {0xFF, 9, 9, 9}; }), 3, 2, grey9),
-        loads("Tga24RunOf128AfterOnePixel", "tga", tga(rgb, [](TgaSpec &s) { s.data = {0x00, 1, 1, 1, 0xFF, 9, 9, 9}; }), 3, 2,
+        loads("Tga24RunOf128", "tga", tga(rgb, [](TgaFile &s) { s.data = {0xFF, 9, 9, 9}; }), 3, 2, grey9),
+        loads("Tga24RunOf128AfterOnePixel", "tga", tga(rgb, [](TgaFile &s) { s.data = {0x00, 1, 1, 1, 0xFF, 9, 9, 9}; }), 3, 2,
               through16Each({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {1, 1, 1}, {9, 9, 9}, {9, 9, 9}})),
-        loads("Tga24RawOf128", "tga", tga(rgb, [&](TgaSpec &s) { s.data = raw128; }), 3, 2,
+        loads("Tga24RawOf128", "tga", tga(rgb, [&](TgaFile &s) { s.data = raw128; }), 3, 2,
               through16Each({{3, 2, 3}, {3, 2, 4}, {3, 2, 5}, {3, 2, 0}, {3, 2, 1}, {3, 2, 2}})),
-        loads("Tga32RunOf128", "tga", tga(rgb, [](TgaSpec &s) { s.bits = 32; s.data = {0xFF, 9, 9, 9, 255}; }), 3, 2, grey9),
-        loads("TgaMappedRunOf128", "tga", tga(mapped, [](TgaSpec &s) { s.data = {0xFF, 5}; }), 2, 2, shown(pal, {5, 5, 5, 5})),
+        loads("Tga32RunOf128", "tga", tga(rgb, [](TgaFile &s) { s.bits = 32; s.data = {0xFF, 9, 9, 9, 255}; }), 3, 2, grey9),
+        loads("TgaMappedRunOf128", "tga", tga(mapped, [](TgaFile &s) { s.data = {0xFF, 5}; }), 2, 2, shown(pal, {5, 5, 5, 5})),
         // Rows stored right to left are decoded whole before they are
         // turned round: the same packets, cut there.
-        loads("Tga24RightToLeftRunOf128", "tga", tga(rgb, [](TgaSpec &s) { s.descriptor = 0x10; s.data = {0xFF, 9, 9, 9}; }),
+        loads("Tga24RightToLeftRunOf128", "tga", tga(rgb, [](TgaFile &s) { s.descriptor = 0x10; s.data = {0xFF, 9, 9, 9}; }),
               3, 2, grey9),
-        loads("Tga24RightToLeftRunOf128AfterOnePixel", "tga", tga(rgb, [](TgaSpec &s) {
+        loads("Tga24RightToLeftRunOf128AfterOnePixel", "tga", tga(rgb, [](TgaFile &s) {
                   s.descriptor = 0x10;
                   s.data = {0x00, 1, 1, 1, 0xFF, 9, 9, 9};
               }), 3, 2, through16Each({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {1, 1, 1}})),
-        loads("Tga24RightToLeftRawOf128", "tga", tga(rgb, [&](TgaSpec &s) { s.descriptor = 0x10; s.data = raw128; }), 3, 2,
+        loads("Tga24RightToLeftRawOf128", "tga", tga(rgb, [&](TgaFile &s) { s.descriptor = 0x10; s.data = raw128; }), 3, 2,
               through16Each({{3, 2, 5}, {3, 2, 4}, {3, 2, 3}, {3, 2, 2}, {3, 2, 1}, {3, 2, 0}})),
-        loads("Tga32RightToLeftRunOf128", "tga", tga(rgb, [](TgaSpec &s) {
+        loads("Tga32RightToLeftRunOf128", "tga", tga(rgb, [](TgaFile &s) {
                   s.bits = 32;
                   s.descriptor = 0x18;
                   s.data = {0xFF, 9, 9, 9, 255};
               }), 3, 2, grey9),
-        loads("TgaMappedRightToLeftRunOf128", "tga", tga(mapped, [](TgaSpec &s) { s.descriptor = 0x10; s.data = {0xFF, 5}; }),
+        loads("TgaMappedRightToLeftRunOf128", "tga", tga(mapped, [](TgaFile &s) { s.descriptor = 0x10; s.data = {0xFF, 5}; }),
               2, 2, shown(pal, {5, 5, 5, 5})),
     };
     for (const ReaderVerdict &row : rows) {
@@ -740,7 +740,7 @@ TEST(PcxWidestWindow, LoadsUpTo65535Pixels)
 {
     std::vector<ReaderVerdict> rows;
     for (std::uint8_t bits : {1, 2, 4}) {
-        PcxSpec s;
+        PcxFile s;
         s.width = 65536;
         s.height = 2;
         s.bits = bits;
@@ -762,13 +762,13 @@ TEST(PcxWidestWindow, LoadsUpTo65535Pixels)
 // read is no frame, as the first frame or after BMP ones.
 TEST(OtherFormatsInTheDialogue, AreNotFrames)
 {
-    TgaSpec tgaPixel;
+    TgaFile tgaPixel;
     tgaPixel.width = tgaPixel.height = 1;
     tgaPixel.data = {3, 2, 1};
-    PngSpec pngPixel;
+    PngFile pngPixel;
     pngPixel.width = pngPixel.height = 1;
     pngPixel.samples = {1, 2, 3};
-    GifSpec gifPixel;
+    GifFile gifPixel;
     gifPixel.width = gifPixel.height = 1;
     gifPixel.globalTable = {{1, 2, 3}, {4, 5, 6}};
     GifImage image;

@@ -17,7 +17,7 @@ Bytes shortBmp() { return bmp8(3, 1, {first, second}, {0, 1, 5}); }
 
 Bytes shortTga()
 {
-    TgaSpec s;
+    TgaFile s;
     s.imageType = 1;
     s.mapType = 1;
     s.mapLength = 2;
@@ -32,7 +32,7 @@ Bytes shortTga()
 // No palette after the pixels: the header's entries, then black.
 Bytes shortPcx()
 {
-    PcxSpec s;
+    PcxFile s;
     s.width = 3;
     s.height = 1;
     s.headerPalette = {first, second};
@@ -48,7 +48,7 @@ Bytes trueColourBmp() { return bmp24(1, 1, {{1, 2, 3}}); }
 
 Bytes loudTga()
 {
-    TgaSpec s;
+    TgaFile s;
     s.imageType = 1;
     s.mapType = 1;
     s.mapLength = 256;

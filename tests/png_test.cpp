@@ -76,7 +76,7 @@ std::uint8_t to8(unsigned v, unsigned depth)
 // Each pixel's alpha as the add-on hands it on at 8 bits: the alpha sample,
 // a palette entry's tRNS (255 past it), or 0 for a grey or RGB picture's
 // pixels of exactly its tRNS colour key; 255 without any.
-std::vector<unsigned> pngAlpha(const PngSpec &s)
+std::vector<unsigned> pngAlpha(const PngFile &s)
 {
     const unsigned n = pngChannels(s.colourType);
     std::vector<unsigned> out;
@@ -102,7 +102,7 @@ std::vector<unsigned> pngAlpha(const PngSpec &s)
 
 // What the tool's working depth shows of each pixel: the mask colour where
 // alpha is below half (a PNG's alpha is always meant, even at 0 everywhere).
-std::vector<Rgb> pngShown(const PngSpec &s)
+std::vector<Rgb> pngShown(const PngFile &s)
 {
     const unsigned n = pngChannels(s.colourType);
     std::vector<Rgb> out;
@@ -133,9 +133,9 @@ PngRefusal readPng(const Bytes &file, Bytes &copy)
     return readFile<parsePng, copyPng>(file, copy, transparent);
 }
 
-PngSpec picture(std::uint8_t colourType, std::uint8_t depth, bool adam7, std::uint32_t width = 7, std::uint32_t height = 6)
+PngFile picture(std::uint8_t colourType, std::uint8_t depth, bool adam7, std::uint32_t width = 7, std::uint32_t height = 6)
 {
-    PngSpec s;
+    PngFile s;
     s.width = width;
     s.height = height;
     s.colourType = colourType;
@@ -147,17 +147,17 @@ PngSpec picture(std::uint8_t colourType, std::uint8_t depth, bool adam7, std::ui
     return s;
 }
 
-PngSpec changed(PngSpec s, const std::function<void(PngSpec &)> &change)
+PngFile changed(PngFile s, const std::function<void(PngFile &)> &change)
 {
     change(s);
     return s;
 }
 
-ReaderVerdict loads(const std::string &name, const PngSpec &s, const std::string &ext = "png")
+ReaderVerdict loads(const std::string &name, const PngFile &s, const std::string &ext = "png")
 {
     return loadedAs(name, ext, makePng(s), static_cast<int>(s.width), static_cast<int>(s.height), pngShown(s));
 }
-ReaderVerdict loads(const std::string &name, const PngSpec &s, Bytes file)
+ReaderVerdict loads(const std::string &name, const PngFile &s, Bytes file)
 {
     return loadedAs(name, "png", std::move(file), static_cast<int>(s.width), static_cast<int>(s.height), pngShown(s));
 }
@@ -165,7 +165,7 @@ ReaderVerdict refused(std::string name, PngRefusal reason, Bytes file)
 {
     return refusedFor(std::move(name), "png", std::move(file), (readFile<parsePng, copyPng>), reason);
 }
-ReaderVerdict refused(std::string name, PngRefusal reason, const PngSpec &s)
+ReaderVerdict refused(std::string name, PngRefusal reason, const PngFile &s)
 {
     return refused(std::move(name), reason, makePng(s));
 }
@@ -178,11 +178,11 @@ Bytes be32(std::uint32_t x)
 
 // A file whose IHDR says other sizes than its image data (which is one row
 // of one pixel): only the header is judged here.
-PngSpec claiming(std::uint8_t colourType, std::uint8_t depth, std::uint32_t width, std::uint32_t height)
+PngFile claiming(std::uint8_t colourType, std::uint8_t depth, std::uint32_t width, std::uint32_t height)
 {
     // Palette pictures, and types the rules do not know, get a palette.
     const bool withoutPalette = colourType == 0 || colourType == 2 || colourType == 4 || colourType == 6;
-    PngSpec s = picture(withoutPalette ? colourType : 3, 8, false, 1, 1);
+    PngFile s = picture(withoutPalette ? colourType : 3, 8, false, 1, 1);
     s.colourType = colourType;
     s.depth = depth;
     s.width = width;
@@ -193,9 +193,9 @@ PngSpec claiming(std::uint8_t colourType, std::uint8_t depth, std::uint32_t widt
 
 // A whole picture of samples 0, image data and all, wider than libpng's
 // own limit: only that limit refuses it.
-PngSpec tooWideForLibpng()
+PngFile tooWideForLibpng()
 {
-    PngSpec s;
+    PngFile s;
     s.width = 1000001;
     s.height = 1;
     s.colourType = 0;
@@ -206,9 +206,9 @@ PngSpec tooWideForLibpng()
 // Image data past the first 1 MiB chunk of the copy: 700 x 600 RGB
 // pixels stored uncompressed take 1.26 MB of it, in IDAT chunks of
 // idatSize bytes (0: one chunk), with bytes after the end of the stream.
-PngSpec overOneMiB(std::size_t idatSize)
+PngFile overOneMiB(std::size_t idatSize)
 {
-    PngSpec s = picture(2, 8, false, 700, 600);
+    PngFile s = picture(2, 8, false, 700, 600);
     s.stream = zlibOf(pngRows(s), 0);
     s.stream.insert(s.stream.end(), {0, 0, 0, 0, 9});
     s.idatSize = idatSize;
@@ -224,7 +224,7 @@ const std::vector<Depths> allowed = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1
 // Every colour type, bit depth and interlace, and names in any case, byte for byte.
 void layoutRows(std::vector<ReaderVerdict> &t)
 {
-    const PngSpec plain = picture(2, 8, false);
+    const PngFile plain = picture(2, 8, false);
     for (const Depths &d : allowed)
         for (std::uint8_t depth : d.depths)
             for (bool adam7 : {false, true})
@@ -244,56 +244,56 @@ void trnsRows(std::vector<ReaderVerdict> &t)
     // libpng takes a palette's tRNS of any length up to the palette's, and
     // a colour key of the picture's samples; how alpha becomes the mask
     // colour is transparency_test's.
-    PngSpec keyed = picture(3, 2, false);
+    PngFile keyed = picture(3, 2, false);
     keyed.trns = {255, 0, 128};  // entry 1 fully transparent, entry 2 half
-    t.push_back(loads("PaletteTrnsAdam7", changed(keyed, [](PngSpec &s) { s.interlace = 1; })));
-    t.push_back(loads("PaletteTrnsFullLength", changed(keyed, [](PngSpec &s) { s.trns = {0, 0, 0, 0}; })));
+    t.push_back(loads("PaletteTrnsAdam7", changed(keyed, [](PngFile &s) { s.interlace = 1; })));
+    t.push_back(loads("PaletteTrnsFullLength", changed(keyed, [](PngFile &s) { s.trns = {0, 0, 0, 0}; })));
     // libpng ignores a tRNS longer than the palette, out of place or repeated.
-    PngSpec shortPalette = changed(keyed, [](PngSpec &s) {
+    PngFile shortPalette = changed(keyed, [](PngFile &s) {
         s.palette.resize(3);
         s.trns.clear();
         s.samples = std::vector<std::uint16_t>(42, 2);
     });
     t.push_back(loads("PaletteTrnsLongerThanPaletteIgnored", shortPalette,
-                      makePng(changed(shortPalette, [](PngSpec &s) { s.trns = {0, 0, 0, 0}; }))));
+                      makePng(changed(shortPalette, [](PngFile &s) { s.trns = {0, 0, 0, 0}; }))));
     t.push_back(loads("PaletteTrnsAfterImageDataIgnored", shortPalette,
-                      makePng(changed(shortPalette, [](PngSpec &s) { s.afterData = {{"tRNS", {0}}}; }))));
+                      makePng(changed(shortPalette, [](PngFile &s) { s.afterData = {{"tRNS", {0}}}; }))));
     t.push_back(loads("PaletteTrnsEmptyIgnored", shortPalette,
-                      makePng(changed(shortPalette, [](PngSpec &s) { s.beforeData = {{"tRNS", {}}}; }))));
-    t.push_back(loads("RgbTrnsOutOfRange", changed(picture(2, 8, false), [](PngSpec &s) { s.trns = {1, 1, 0, 2, 0, 3}; })));
-    t.push_back(loads("RgbaTrnsIgnored", changed(picture(6, 8, false), [](PngSpec &s) { s.trns = {0, 1, 0, 2, 0, 3}; })));
+                      makePng(changed(shortPalette, [](PngFile &s) { s.beforeData = {{"tRNS", {}}}; }))));
+    t.push_back(loads("RgbTrnsOutOfRange", changed(picture(2, 8, false), [](PngFile &s) { s.trns = {1, 1, 0, 2, 0, 3}; })));
+    t.push_back(loads("RgbaTrnsIgnored", changed(picture(6, 8, false), [](PngFile &s) { s.trns = {0, 1, 0, 2, 0, 3}; })));
 }
 
 // Palettes shorter than the indices, and longer than the depth names.
 void paletteRows(std::vector<ReaderVerdict> &t)
 {
-    t.push_back(loads("PaletteShorterThanIndicesIsBlack", changed(picture(3, 4, false), [](PngSpec &s) { s.palette.resize(3); })));
-    t.push_back(loads("PaletteShorterThanIndicesWithTrns", changed(picture(3, 4, false), [](PngSpec &s) {
+    t.push_back(loads("PaletteShorterThanIndicesIsBlack", changed(picture(3, 4, false), [](PngFile &s) { s.palette.resize(3); })));
+    t.push_back(loads("PaletteShorterThanIndicesWithTrns", changed(picture(3, 4, false), [](PngFile &s) {
                           s.palette.resize(3);
                           s.trns = {0, 0};
                       })));
-    t.push_back(loads("PaletteOf256At1Bit", changed(picture(3, 1, false), [](PngSpec &s) { s.palette = paletteOf(256); })));
-    t.push_back(loads("PaletteOneEntry", changed(picture(3, 8, false), [](PngSpec &s) { s.palette.resize(1); })));
-    t.push_back(loads("RgbWithSuggestedPalette", changed(picture(2, 8, false), [](PngSpec &s) { s.palette = paletteOf(5); })));
-    t.push_back(loads("GreyWithPalette", changed(picture(0, 8, false), [](PngSpec &s) { s.palette = paletteOf(5); })));
+    t.push_back(loads("PaletteOf256At1Bit", changed(picture(3, 1, false), [](PngFile &s) { s.palette = paletteOf(256); })));
+    t.push_back(loads("PaletteOneEntry", changed(picture(3, 8, false), [](PngFile &s) { s.palette.resize(1); })));
+    t.push_back(loads("RgbWithSuggestedPalette", changed(picture(2, 8, false), [](PngFile &s) { s.palette = paletteOf(5); })));
+    t.push_back(loads("GreyWithPalette", changed(picture(0, 8, false), [](PngFile &s) { s.palette = paletteOf(5); })));
 }
 
 // Chunks that change no pixel, image data in chunks of any size, and what follows it.
 void chunkRows(std::vector<ReaderVerdict> &t)
 {
-    const PngSpec plain = picture(2, 8, false);
+    const PngFile plain = picture(2, 8, false);
     // Gamma correction is off, text is text.
     const Bytes gamma02 = be32(20000);  // would darken or lighten every pixel if applied
-    t.push_back(loads("AncillaryChunksChangeNothing", changed(picture(2, 8, false), [&](PngSpec &s) {
+    t.push_back(loads("AncillaryChunksChangeNothing", changed(picture(2, 8, false), [&](PngFile &s) {
                           s.beforeData = {{"gAMA", gamma02}, {"sRGB", {0}}, {"tEXt", {'a', 0, 'b'}}, {"iCCP", {'x', 0, 0, 1, 2, 3}},
                                           {"zTXt", {'a', 0, 0, 9, 9, 9}}, {"prVt", {1, 2, 3}}};
                           s.afterData = {{"tEXt", {'c', 0, 'd'}}, {"tIME", {7}}};
                       })));
-    Bytes badAncillaryCrc = makePng(changed(plain, [](PngSpec &s) { s.beforeData = {{"tEXt", {'a', 0, 'b'}}}; }));
+    Bytes badAncillaryCrc = makePng(changed(plain, [](PngFile &s) { s.beforeData = {{"tEXt", {'a', 0, 'b'}}}; }));
     badAncillaryCrc[8 + 25 + 8 + 3] ^= 1;
     t.push_back(loads("AncillaryChunkWithBadCrcIgnored", plain, badAncillaryCrc));
-    t.push_back(loads("ImageDataInOneByteChunks", changed(plain, [](PngSpec &s) { s.idatSize = 1; })));
-    t.push_back(loads("ImageDataAfterPaletteInPieces", changed(picture(3, 8, true), [](PngSpec &s) { s.idatSize = 7; })));
+    t.push_back(loads("ImageDataInOneByteChunks", changed(plain, [](PngFile &s) { s.idatSize = 1; })));
+    t.push_back(loads("ImageDataAfterPaletteInPieces", changed(picture(3, 8, true), [](PngFile &s) { s.idatSize = 7; })));
     // Empty IDAT chunks anywhere in the run, the check value split by one
     // among them: IDAT(stream[:-2]) IDAT() IDAT(stream[-2:]) and the like.
     const std::size_t streamSize = zlibOf(pngRows(plain)).size();
@@ -307,26 +307,26 @@ void chunkRows(std::vector<ReaderVerdict> &t)
         {"StreamHeaderSplitByAnEmptyChunk", {1, 1}},
     };
     for (const auto &[name, cuts] : emptyChunks)
-        t.push_back(loads("ImageData" + name, changed(plain, [&cuts = cuts](PngSpec &s) { s.idatCuts = cuts; })));
+        t.push_back(loads("ImageData" + name, changed(plain, [&cuts = cuts](PngFile &s) { s.idatCuts = cuts; })));
     // The copy's chunks hold 1 MiB each, whatever sizes the file's have.
     for (std::size_t size : {std::size_t(0), std::size_t(65537), std::size_t(1048577)})
         t.push_back(loads(size ? "ImageDataOver1MiBInChunksOf" + std::to_string(size) : std::string("ImageDataOver1MiBInOneChunk"),
                           overOneMiB(size)));
-    t.push_back(loads("NoIend", changed(plain, [](PngSpec &s) { s.iend = false; })));
-    Bytes cutAfterData = makePng(changed(plain, [](PngSpec &s) { s.afterData = {{"tEXt", Bytes(40, 'x')}}; }));
+    t.push_back(loads("NoIend", changed(plain, [](PngFile &s) { s.iend = false; })));
+    Bytes cutAfterData = makePng(changed(plain, [](PngFile &s) { s.afterData = {{"tEXt", Bytes(40, 'x')}}; }));
     cutAfterData.resize(cutAfterData.size() - 12 - 30);
     t.push_back(loads("CutShortAfterTheImageData", plain, cutAfterData));
     Bytes afterIend = makePng(plain);
     afterIend.insert(afterIend.end(), {1, 2, 3, 'j', 'u', 'n', 'k'});
     t.push_back(loads("BytesAfterIend", plain, afterIend));
-    t.push_back(loads("BytesAfterTheStreamLeftOut", changed(plain, [](PngSpec &s) {
+    t.push_back(loads("BytesAfterTheStreamLeftOut", changed(plain, [](PngFile &s) {
                           s.stream = zlibOf(pngRows(s));
                           s.stream.insert(s.stream.end(), {0, 0, 0, 0, 9});
                       })));
-    t.push_back(loads("LaterImageDataIgnored", changed(plain, [](PngSpec &s) {
+    t.push_back(loads("LaterImageDataIgnored", changed(plain, [](PngFile &s) {
                           s.afterData = {{"tEXt", {'a', 0, 'b'}}, {"IDAT", {1, 2, 3}}};
                       })));
-    t.push_back(loads("StoredBlocks", changed(plain, [](PngSpec &s) {
+    t.push_back(loads("StoredBlocks", changed(plain, [](PngFile &s) {
                           const Bytes raw = pngRows(s);
                           s.stream = {0x78, 0x01, 0x01, static_cast<std::uint8_t>(raw.size()), static_cast<std::uint8_t>(raw.size() >> 8),
                                       static_cast<std::uint8_t>(~raw.size()), static_cast<std::uint8_t>(~raw.size() >> 8)};
@@ -340,7 +340,7 @@ void chunkRows(std::vector<ReaderVerdict> &t)
 // Header faults.
 void headerFaultRows(std::vector<ReaderVerdict> &t)
 {
-    const PngSpec plain = picture(2, 8, false);
+    const PngFile plain = picture(2, 8, false);
     const Bytes good = makePng(plain);
     Bytes sig = good;
     sig[1] = 'Q';
@@ -358,12 +358,12 @@ void headerFaultRows(std::vector<ReaderVerdict> &t)
     Bytes ihdrCrc = good;
     ihdrCrc[8 + 8 + 12] ^= 0x40;
     t.push_back(refused("IhdrBadCrc", PngRefusal::crc, ihdrCrc));
-    t.push_back(refused("WidthZero", PngRefusal::pictureSize, changed(plain, [](PngSpec &s) { s.width = 0; })));
-    t.push_back(refused("HeightZero", PngRefusal::pictureSize, changed(plain, [](PngSpec &s) { s.height = 0; })));
+    t.push_back(refused("WidthZero", PngRefusal::pictureSize, changed(plain, [](PngFile &s) { s.width = 0; })));
+    t.push_back(refused("HeightZero", PngRefusal::pictureSize, changed(plain, [](PngFile &s) { s.height = 0; })));
     t.push_back(refused("WidthOver2To31", PngRefusal::pictureSize, claiming(2, 8, 0x80000000u, 1)));
     t.push_back(refused("HeightOver2To31", PngRefusal::pictureSize, claiming(2, 8, 1, 0x80000000u)));
     t.push_back(refused("WidthOverLibpngLimit", PngRefusal::pictureSize, tooWideForLibpng()));
-    t.push_back(loads("WidthAtLibpngLimit", changed(tooWideForLibpng(), [](PngSpec &s) {
+    t.push_back(loads("WidthAtLibpngLimit", changed(tooWideForLibpng(), [](PngFile &s) {
                           s.width = 1000000;
                           s.samples = samplesFor(s.width, 1, 0, 1);
                       })));
@@ -374,49 +374,49 @@ void headerFaultRows(std::vector<ReaderVerdict> &t)
         t.push_back(refused(typeName(type) + "AtDepth" + std::to_string(depth), PngRefusal::headerField, claiming(type, depth, 1, 1)));
     for (std::uint8_t type : {1, 5, 7, 8, 255})
         t.push_back(refused("ColourType" + std::to_string(type), PngRefusal::headerField, claiming(type, 8, 1, 1)));
-    t.push_back(refused("CompressionMethod1", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.compression = 1; })));
-    t.push_back(refused("FilterMethod1", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.filter = 1; })));
-    t.push_back(refused("FilterMethod64", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.filter = 64; })));
-    t.push_back(refused("InterlaceMethod2", PngRefusal::headerField, changed(plain, [](PngSpec &s) { s.interlace = 2; })));
+    t.push_back(refused("CompressionMethod1", PngRefusal::headerField, changed(plain, [](PngFile &s) { s.compression = 1; })));
+    t.push_back(refused("FilterMethod1", PngRefusal::headerField, changed(plain, [](PngFile &s) { s.filter = 1; })));
+    t.push_back(refused("FilterMethod64", PngRefusal::headerField, changed(plain, [](PngFile &s) { s.filter = 64; })));
+    t.push_back(refused("InterlaceMethod2", PngRefusal::headerField, changed(plain, [](PngFile &s) { s.interlace = 2; })));
 }
 
 // Chunk faults.
 void chunkFaultRows(std::vector<ReaderVerdict> &t)
 {
-    const PngSpec plain = picture(2, 8, false);
+    const PngFile plain = picture(2, 8, false);
     const Bytes good = makePng(plain);
     t.push_back(refused("NoImageData", PngRefusal::noImageData, Bytes(good.begin(), good.begin() + 33)));
-    PngSpec pal = picture(3, 4, false);
-    t.push_back(refused("PaletteMissing", PngRefusal::noPalette, changed(pal, [](PngSpec &s) { s.palette.clear(); })));
-    t.push_back(refused("PaletteAfterImageData", PngRefusal::noPalette, changed(pal, [](PngSpec &s) {
+    PngFile pal = picture(3, 4, false);
+    t.push_back(refused("PaletteMissing", PngRefusal::noPalette, changed(pal, [](PngFile &s) { s.palette.clear(); })));
+    t.push_back(refused("PaletteAfterImageData", PngRefusal::noPalette, changed(pal, [](PngFile &s) {
                             Bytes plte;
                             for (const Rgb &c : s.palette)
                                 plte.insert(plte.end(), {c.r, c.g, c.b});
                             s.palette.clear();
                             s.afterData = {{"PLTE", plte}};
                         })));
-    t.push_back(refused("PaletteEmpty", PngRefusal::palette, changed(pal, [](PngSpec &s) {
+    t.push_back(refused("PaletteEmpty", PngRefusal::palette, changed(pal, [](PngFile &s) {
                             s.palette.clear();
                             s.beforeData = {{"PLTE", {}}};
                         })));
-    t.push_back(refused("PaletteNotWholeEntries", PngRefusal::palette, changed(pal, [](PngSpec &s) {
+    t.push_back(refused("PaletteNotWholeEntries", PngRefusal::palette, changed(pal, [](PngFile &s) {
                             s.palette.clear();
                             s.beforeData = {{"PLTE", {1, 2, 3, 4}}};
                         })));
-    t.push_back(refused("PaletteOver256", PngRefusal::palette, changed(pal, [](PngSpec &s) { s.palette = paletteOf(257); })));
-    t.push_back(refused("PaletteTwice", PngRefusal::secondPalette, changed(pal, [](PngSpec &s) { s.beforeData = {{"PLTE", {1, 2, 3}}}; })));
-    t.push_back(refused("PaletteTwiceInRgb", PngRefusal::secondPalette, changed(plain, [](PngSpec &s) {
+    t.push_back(refused("PaletteOver256", PngRefusal::palette, changed(pal, [](PngFile &s) { s.palette = paletteOf(257); })));
+    t.push_back(refused("PaletteTwice", PngRefusal::secondPalette, changed(pal, [](PngFile &s) { s.beforeData = {{"PLTE", {1, 2, 3}}}; })));
+    t.push_back(refused("PaletteTwiceInRgb", PngRefusal::secondPalette, changed(plain, [](PngFile &s) {
                             s.palette = paletteOf(2);
                             s.beforeData = {{"PLTE", {1, 2, 3}}};
                         })));
     Bytes plteCrc = makePng(pal);
     plteCrc[8 + 25 + 8] ^= 1;
     t.push_back(refused("PaletteBadCrc", PngRefusal::crc, plteCrc));
-    t.push_back(refused("UnknownCriticalChunk", PngRefusal::criticalChunk, changed(plain, [](PngSpec &s) { s.beforeData = {{"ABCD", {1}}}; })));
-    t.push_back(refused("UnknownCriticalChunkAfterData", PngRefusal::criticalChunk, changed(plain, [](PngSpec &s) { s.afterData = {{"ABCD", {1}}}; })));
-    t.push_back(refused("IhdrTwice", PngRefusal::criticalChunk, changed(plain, [](PngSpec &s) { s.beforeData = {{"IHDR", Bytes(13, 1)}}; })));
-    t.push_back(refused("ChunkTypeNotLetters", PngRefusal::chunkType, changed(plain, [](PngSpec &s) { s.beforeData = {{"ab1d", {1}}}; })));
-    Bytes longChunk = makePng(changed(plain, [](PngSpec &s) { s.beforeData = {{"tEXt", {'a', 0, 'b'}}}; }));
+    t.push_back(refused("UnknownCriticalChunk", PngRefusal::criticalChunk, changed(plain, [](PngFile &s) { s.beforeData = {{"ABCD", {1}}}; })));
+    t.push_back(refused("UnknownCriticalChunkAfterData", PngRefusal::criticalChunk, changed(plain, [](PngFile &s) { s.afterData = {{"ABCD", {1}}}; })));
+    t.push_back(refused("IhdrTwice", PngRefusal::criticalChunk, changed(plain, [](PngFile &s) { s.beforeData = {{"IHDR", Bytes(13, 1)}}; })));
+    t.push_back(refused("ChunkTypeNotLetters", PngRefusal::chunkType, changed(plain, [](PngFile &s) { s.beforeData = {{"ab1d", {1}}}; })));
+    Bytes longChunk = makePng(changed(plain, [](PngFile &s) { s.beforeData = {{"tEXt", {'a', 0, 'b'}}}; }));
     longChunk[8 + 25] = 0x80;
     t.push_back(refused("ChunkLengthOver2To31", PngRefusal::chunkLength, longChunk));
     Bytes idatCrc = good;
@@ -430,49 +430,49 @@ void chunkFaultRows(std::vector<ReaderVerdict> &t)
 // Image data faults: libpng would find them only once the picture is allocated.
 void imageDataFaultRows(std::vector<ReaderVerdict> &t)
 {
-    const PngSpec plain = picture(2, 8, false);
-    t.push_back(refused("ImageDataShort", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
+    const PngFile plain = picture(2, 8, false);
+    t.push_back(refused("ImageDataShort", PngRefusal::imageData, changed(plain, [](PngFile &s) {
                             Bytes raw = pngRows(s);
                             raw.pop_back();
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("ImageDataShortByARow", PngRefusal::imageData, changed(picture(0, 1, true), [](PngSpec &s) {
+    t.push_back(refused("ImageDataShortByARow", PngRefusal::imageData, changed(picture(0, 1, true), [](PngFile &s) {
                             Bytes raw = pngRows(s);
                             raw.resize(raw.size() - 2);
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("ImageDataLong", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
+    t.push_back(refused("ImageDataLong", PngRefusal::imageData, changed(plain, [](PngFile &s) {
                             Bytes raw = pngRows(s);
                             raw.push_back(0);
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("UnknownFilterType", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
+    t.push_back(refused("UnknownFilterType", PngRefusal::imageData, changed(plain, [](PngFile &s) {
                             Bytes raw = pngRows(s);
                             raw[3 * (1 + 7 * 3)] = 5;
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("UnknownFilterTypeInTheLastPass", PngRefusal::imageData, changed(picture(2, 8, true), [](PngSpec &s) {
+    t.push_back(refused("UnknownFilterTypeInTheLastPass", PngRefusal::imageData, changed(picture(2, 8, true), [](PngFile &s) {
                             Bytes raw = pngRows(s);
                             raw[raw.size() - (1 + 7 * 3)] = 200;
                             s.stream = zlibOf(raw);
                         })));
-    t.push_back(refused("BadCheckValue", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
+    t.push_back(refused("BadCheckValue", PngRefusal::imageData, changed(plain, [](PngFile &s) {
                             s.stream = zlibOf(pngRows(s));
                             s.stream.back() ^= 1;
                         })));
     // The check value lies across four chunks here.
-    t.push_back(refused("BadCheckValueInOneByteChunks", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
+    t.push_back(refused("BadCheckValueInOneByteChunks", PngRefusal::imageData, changed(plain, [](PngFile &s) {
                             s.stream = zlibOf(pngRows(s));
                             s.stream[s.stream.size() - 4] ^= 0x80;
                             s.idatSize = 1;
                         })));
-    t.push_back(refused("StreamWithoutItsCheckValue", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
+    t.push_back(refused("StreamWithoutItsCheckValue", PngRefusal::imageData, changed(plain, [](PngFile &s) {
                             s.stream = zlibOf(pngRows(s));
                             s.stream.resize(s.stream.size() - 4);
                         })));
-    t.push_back(refused("StreamNotZlib", PngRefusal::imageData, changed(plain, [](PngSpec &s) { s.stream = {0x79, 0x9C, 1, 2, 3, 4}; })));
-    t.push_back(refused("StreamWithADictionary", PngRefusal::imageData, changed(plain, [](PngSpec &s) { s.stream = {0x78, 0xBB, 0, 0, 0, 1, 3, 0}; })));
-    t.push_back(refused("StreamWindowOver32K", PngRefusal::imageData, changed(plain, [](PngSpec &s) {
+    t.push_back(refused("StreamNotZlib", PngRefusal::imageData, changed(plain, [](PngFile &s) { s.stream = {0x79, 0x9C, 1, 2, 3, 4}; })));
+    t.push_back(refused("StreamWithADictionary", PngRefusal::imageData, changed(plain, [](PngFile &s) { s.stream = {0x78, 0xBB, 0, 0, 0, 1, 3, 0}; })));
+    t.push_back(refused("StreamWindowOver32K", PngRefusal::imageData, changed(plain, [](PngFile &s) {
                             s.stream = zlibOf(pngRows(s));
                             s.stream[0] = 0x88;
                             s.stream[1] = static_cast<std::uint8_t>(s.stream[1] + (31 - (0x8800 + s.stream[1]) % 31) % 31);
@@ -497,7 +497,7 @@ READER_TABLE(Pngs, GiveTheVerdictOfTheTable, cases());
 // A BMP whose pixel data is a whole PNG (compression 5).
 Bytes bmpHolding(const Bytes &png, std::int32_t width, std::int32_t height, std::uint32_t headerSize = 40)
 {
-    BmpSpec s;
+    BmpFile s;
     s.headerSize = headerSize;
     s.width = width;
     s.height = height;
@@ -515,10 +515,10 @@ ReaderVerdict refusedHolding(std::string name, BmpRefusal reason, Bytes file)
 std::vector<ReaderVerdict> bmpCases()
 {
     std::vector<ReaderVerdict> t;
-    const PngSpec plain = picture(2, 8, false);
+    const PngFile plain = picture(2, 8, false);
     const Bytes png = makePng(plain);
     t.push_back(loadedAs("BmpHoldingPng", "bmp", bmpHolding(png, 7, 6), 7, 6, pngShown(plain)));
-    const PngSpec pal = picture(3, 4, true);
+    const PngFile pal = picture(3, 4, true);
     t.push_back(loadedAs("BmpHoldingPalettePng", "bmp", bmpHolding(makePng(pal), 7, 6, 124), 7, 6, pngShown(pal)));
     t.push_back(loadedAs("V4BmpHoldingPng", "bmp", bmpHolding(png, 7, 6, 108), 7, 6, pngShown(plain)));
     t.push_back(refusedHolding("BmpHoldingPngOfOtherWidth", BmpRefusal::pngSize, bmpHolding(png, 6, 6)));
@@ -554,12 +554,12 @@ TEST(PngNames, AStrayByteAfterTheExtensionLoadsNothing)
 TEST(PngReader, RefusesABadCheckValueItself)
 {
     SKIP_ON_WINDOWS("in-process: the reader is the Linux build's");
-    const PngSpec plain = picture(2, 8, false);
+    const PngFile plain = picture(2, 8, false);
     const Bytes stream = zlibOf(pngRows(plain));
     for (std::size_t idatSize : {std::size_t(0), std::size_t(1), std::size_t(3)})
         for (std::size_t at = 1; at <= 4; ++at) {
             SCOPED_TRACE("IDAT of " + std::to_string(idatSize) + " bytes, check value byte " + std::to_string(5 - at));
-            PngSpec s = plain;
+            PngFile s = plain;
             s.idatSize = idatSize;
             s.stream = stream;
             Bytes copy;
@@ -578,7 +578,7 @@ TEST(PngCopy, HoldsTheImageDataInChunksOfAtMost1MiB)
     SKIP_ON_WINDOWS("in-process: the reader is the Linux build's");
     for (std::size_t size : {std::size_t(0), std::size_t(65537), std::size_t(1048577)}) {
         SCOPED_TRACE(size);
-        const PngSpec s = overOneMiB(size);
+        const PngFile s = overOneMiB(size);
         Bytes copy;
         ASSERT_EQ(readPng(makePng(s), copy), PngRefusal::none);
         Bytes data;
@@ -602,7 +602,7 @@ TEST(PngCopy, HoldsTheImageDataInChunksOfAtMost1MiB)
 TEST(PngsInAList, ConvertUnderTheirOwnNames)
 {
     TempDir dir;
-    const PngSpec a = picture(6, 16, true), b = picture(3, 2, false);
+    const PngFile a = picture(6, 16, true), b = picture(3, 2, false);
     writeFile(dir / "frames/walk1.png", makePng(a));
     writeFile(dir / "frames/WALK2.PNG", makePng(b));
     const RunResult r = runTool(dir.path(), {"frames/", "walk1.png", "WALK2.PNG"}, "");
@@ -618,7 +618,7 @@ TEST(PngsInAList, ConvertUnderTheirOwnNames)
 TEST(PngsInAList, NothingOnStandardError)
 {
     TempDir dir;
-    PngSpec s = picture(3, 4, false);
+    PngFile s = picture(3, 4, false);
     s.palette.resize(2);  // indices past the palette
     s.trns = {0};
     s.beforeData = {{"iCCP", {'x', 0, 0, 1, 2, 3}}, {"sRGB", {9}}, {"gAMA", {0, 0, 0, 0}}, {"tRNS", {0}}};
@@ -626,16 +626,16 @@ TEST(PngsInAList, NothingOnStandardError)
     s.stream = zlibOf(pngRows(s));
     s.stream.insert(s.stream.end(), {1, 2, 3});
     writeFile(dir / "src/warned.png", makePng(s));
-    PngSpec shortPalette = picture(3, 8, true);
+    PngFile shortPalette = picture(3, 8, true);
     shortPalette.palette.resize(5);
     writeFile(dir / "src/short.png", makePng(shortPalette));
     // Colour keys libpng would warn about: samples past the bit depth, the
     // wrong length, a key for a picture with alpha. None of them is kept.
-    const std::vector<std::pair<std::string, PngSpec>> keys = {
-        {"rgbkey.png", changed(picture(2, 8, false), [](PngSpec &k) { k.trns = {1, 0, 0, 0, 0, 0}; })},
-        {"greykey.png", changed(picture(0, 4, false), [](PngSpec &k) { k.trns = {0, 16}; })},
-        {"greykeylong.png", changed(picture(0, 8, false), [](PngSpec &k) { k.trns = {0, 0, 0}; })},
-        {"rgbakey.png", changed(picture(6, 8, false), [](PngSpec &k) { k.trns = {0, 0, 0, 0, 0, 0}; })},
+    const std::vector<std::pair<std::string, PngFile>> keys = {
+        {"rgbkey.png", changed(picture(2, 8, false), [](PngFile &k) { k.trns = {1, 0, 0, 0, 0, 0}; })},
+        {"greykey.png", changed(picture(0, 4, false), [](PngFile &k) { k.trns = {0, 16}; })},
+        {"greykeylong.png", changed(picture(0, 8, false), [](PngFile &k) { k.trns = {0, 0, 0}; })},
+        {"rgbakey.png", changed(picture(6, 8, false), [](PngFile &k) { k.trns = {0, 0, 0, 0, 0, 0}; })},
     };
     std::vector<std::string> args = {"src/", "warned.png", "short.png"};
     for (const auto &[name, k] : keys) {
@@ -649,7 +649,7 @@ TEST(PngsInAList, NothingOnStandardError)
     EXPECT_TRUE(outputIs(dir / "temp/warned.png.bmp", 7, 6, pngShown(s)));
     EXPECT_TRUE(outputIs(dir / "temp/short.png.bmp", 7, 6, pngShown(shortPalette)));
     for (const auto &[name, k] : keys) {
-        PngSpec unkeyed = k;
+        PngFile unkeyed = k;
         unkeyed.trns.clear();
         EXPECT_TRUE(outputIs(dir / ("temp/" + name + ".bmp"), 7, 6, pngShown(unkeyed))) << name;
     }
@@ -659,23 +659,23 @@ TEST(PngsInAList, NothingOnStandardError)
 // once the picture is allocated (which the add-on then never frees).
 TEST(PngsInAList, DamagedPngsEndTheRunAsNotFound)
 {
-    const PngSpec plain = picture(2, 8, false);
-    std::vector<std::pair<std::string, PngSpec>> files;
-    files.push_back({"short.png", changed(plain, [](PngSpec &s) {
+    const PngFile plain = picture(2, 8, false);
+    std::vector<std::pair<std::string, PngFile>> files;
+    files.push_back({"short.png", changed(plain, [](PngFile &s) {
                          Bytes raw = pngRows(s);
                          raw.pop_back();
                          s.stream = zlibOf(raw);
                      })});
-    files.push_back({"filter.png", changed(plain, [](PngSpec &s) {
+    files.push_back({"filter.png", changed(plain, [](PngFile &s) {
                          Bytes raw = pngRows(s);
                          raw[raw.size() - 22] = 7;
                          s.stream = zlibOf(raw);
                      })});
-    files.push_back({"check.png", changed(plain, [](PngSpec &s) {
+    files.push_back({"check.png", changed(plain, [](PngFile &s) {
                          s.stream = zlibOf(pngRows(s));
                          s.stream.back() ^= 1;
                      })});
-    files.push_back({"critical.png", changed(plain, [](PngSpec &s) { s.afterData = {{"ABCD", {1}}}; })});
+    files.push_back({"critical.png", changed(plain, [](PngFile &s) { s.afterData = {{"ABCD", {1}}}; })});
     files.push_back({"wide.png", tooWideForLibpng()});
     for (const auto &[name, layout] : files) {
         SCOPED_TRACE(name);
@@ -694,7 +694,7 @@ TEST(PngsInAList, DamagedPngsEndTheRunAsNotFound)
 TEST(PngsInAList, NoGammaCorrection)
 {
     TempDir dir;
-    const PngSpec s = picture(2, 8, false);
+    const PngFile s = picture(2, 8, false);
     writeFile(dir / "src/walk.png", makePng(s));
     setenv("SCREEN_GAMMA", "1.0", 1);
     const RunResult r = runTool(dir.path(), {"src/", "walk.png"}, "");

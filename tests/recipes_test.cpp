@@ -30,7 +30,7 @@ Bytes solid(Rgb c) { return bmp24(3, 2, std::vector<Rgb>(6, c)); }
 
 Bytes tga()
 {
-    TgaSpec s;
+    TgaFile s;
     s.width = 2;
     s.height = 1;
     s.data = tgaPixels24(2, 1, {red, green});
@@ -38,7 +38,7 @@ Bytes tga()
 }
 Bytes png()
 {
-    PngSpec s;
+    PngFile s;
     s.width = 2;
     s.height = 1;
     s.samples = {200, 10, 10, 10, 200, 10};
@@ -50,7 +50,7 @@ const Bytes lbm{'F', 'O', 'R', 'M', 0,   0,   0,   56,  'P', 'B', 'M', ' ', 'B',
                 0,   2,   0,   1};
 Bytes gifOfTwoFrames()
 {
-    GifSpec g;
+    GifFile g;
     g.width = 2;
     g.height = 1;
     g.globalTable = {red, green};

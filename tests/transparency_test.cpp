@@ -56,9 +56,9 @@ ReaderVerdict loads(std::string name, std::string ext, Bytes file, std::vector<R
 
 // ---- PNG
 
-PngSpec rgbaPng(unsigned depth, const std::vector<unsigned> &alpha)
+PngFile rgbaPng(unsigned depth, const std::vector<unsigned> &alpha)
 {
-    PngSpec s;
+    PngFile s;
     s.width = width;
     s.height = height;
     s.colourType = 6;
@@ -70,9 +70,9 @@ PngSpec rgbaPng(unsigned depth, const std::vector<unsigned> &alpha)
     return s;
 }
 
-PngSpec greyAlphaPng(unsigned depth, const std::vector<unsigned> &alpha)
+PngFile greyAlphaPng(unsigned depth, const std::vector<unsigned> &alpha)
 {
-    PngSpec s = rgbaPng(depth, alpha);
+    PngFile s = rgbaPng(depth, alpha);
     s.colourType = 4;
     s.samples.clear();
     const unsigned scale = depth == 16 ? 257 : 1;
@@ -92,9 +92,9 @@ std::vector<Rgb> greys()
 
 // A palette picture of the colours, index i for pixel i, with entry i's alpha
 // in tRNS; with a tRNS the add-on reads the palette at 8 bits.
-PngSpec palettePng(const std::vector<unsigned> &alpha)
+PngFile palettePng(const std::vector<unsigned> &alpha)
 {
-    PngSpec s;
+    PngFile s;
     s.width = width;
     s.height = height;
     s.colourType = 3;
@@ -118,7 +118,7 @@ Bytes be16s(std::initializer_list<unsigned> values)
 void pngCases(std::vector<ReaderVerdict> &t)
 {
     t.push_back(loads("PngRgba8", "png", makePng(rgbaPng(8, alpha8)), maskedShown()));
-    PngSpec adam7 = rgbaPng(8, alpha8);
+    PngFile adam7 = rgbaPng(8, alpha8);
     adam7.interlace = 1;
     t.push_back(loads("PngRgba8Adam7", "png", makePng(adam7), maskedShown()));
     t.push_back(loads("PngRgba16", "png", makePng(rgbaPng(16, alpha16)), maskedShown()));
@@ -134,7 +134,7 @@ void pngCases(std::vector<ReaderVerdict> &t)
     // Entry 8 is transparent, and no pixel uses it.
     std::vector<unsigned> unusedClear(8, 255);
     unusedClear.push_back(0);
-    PngSpec unused = palettePng(unusedClear);
+    PngFile unused = palettePng(unusedClear);
     unused.palette.push_back({1, 2, 3});
     t.push_back(loads("PngPaletteTrnsUnused", "png", makePng(unused), colourShown()));
     // A tRNS shorter than the palette: the entries past it are opaque.
@@ -143,7 +143,7 @@ void pngCases(std::vector<ReaderVerdict> &t)
 
     // A colour key: pixels of exactly that stored value. At 16 bits the low
     // byte counts, though the picture keeps only the high one.
-    PngSpec rgb;
+    PngFile rgb;
     rgb.width = width;
     rgb.height = height;
     rgb.colourType = 2;
@@ -154,7 +154,7 @@ void pngCases(std::vector<ReaderVerdict> &t)
         rgb.samples.insert(rgb.samples.end(), {c.r, c.g, c.b});
     rgb.trns = be16s({key.r, key.g, key.b});
     t.push_back(loads("PngRgbColourKey", "png", makePng(rgb), shownWith(keyed, clear)));
-    PngSpec rgb16 = rgb;
+    PngFile rgb16 = rgb;
     rgb16.depth = 16;
     rgb16.samples.clear();
     for (size_t i = 0; i < keyed.size(); ++i) {
@@ -167,12 +167,12 @@ void pngCases(std::vector<ReaderVerdict> &t)
     std::vector<Rgb> keyed16 = keyed;
     keyed16[3] = key;
     t.push_back(loads("PngRgb16ColourKeyToTheLowByte", "png", makePng(rgb16), shownWith(keyed16, clear)));
-    PngSpec noMatch = rgb;
+    PngFile noMatch = rgb;
     noMatch.trns = be16s({1, 2, 3});
     t.push_back(loads("PngRgbColourKeyMatchingNothing", "png", makePng(noMatch), shownWith(keyed, std::vector<bool>(8, false))));
 
     // Grey keys at 4 bits (stored 0..15, shown scaled to 0..255) and 16.
-    PngSpec grey4;
+    PngFile grey4;
     grey4.width = width;
     grey4.height = height;
     grey4.colourType = 0;
@@ -183,7 +183,7 @@ void pngCases(std::vector<ReaderVerdict> &t)
     for (std::uint16_t v : grey4.samples)
         grey4Shown.push_back({static_cast<std::uint8_t>(v * 17), static_cast<std::uint8_t>(v * 17), static_cast<std::uint8_t>(v * 17)});
     t.push_back(loads("PngGrey4ColourKey", "png", makePng(grey4), shownWith(grey4Shown, clear)));
-    PngSpec grey16 = grey4;
+    PngFile grey16 = grey4;
     grey16.depth = 16;
     grey16.samples = {0x1234, 0x1234, 0x1234, 0x1235, 0x1334, 0xFFFF, 0, 0x1234};
     grey16.trns = be16s({0x1234});
@@ -204,19 +204,19 @@ void pngCases(std::vector<ReaderVerdict> &t)
     t.push_back(loads("PngGreyAlphaZeroAlphaEverywhereIsClearEverywhere", "png", makePng(greyAlphaPng(16, zeros)), allMask));
     t.push_back(loads("PngGreyAlpha8ZeroAlphaEverywhereIsClearEverywhere", "png", makePng(greyAlphaPng(8, zeros)), allMask));
     t.push_back(loads("PngPaletteTrnsZeroEverywhereIsClearEverywhere", "png", makePng(palettePng(zeros)), allMask));
-    PngSpec allKeyed = rgb;
+    PngFile allKeyed = rgb;
     allKeyed.samples.clear();
     for (int i = 0; i < width * height; ++i)
         allKeyed.samples.insert(allKeyed.samples.end(), {key.r, key.g, key.b});
     t.push_back(loads("PngRgbColourKeyEverywhereIsClearEverywhere", "png", makePng(allKeyed), allMask));
     t.push_back(loads("PngRgbaSoftShadowIsClearEverywhere", "png", makePng(rgbaPng(8, soft)), allMask));
     t.push_back(loads("PngGreyAlphaSoftShadowIsClearEverywhere", "png", makePng(greyAlphaPng(8, soft)), allMask));
-    PngSpec softAdam7 = rgbaPng(8, soft);
+    PngFile softAdam7 = rgbaPng(8, soft);
     softAdam7.interlace = 1;
     t.push_back(loads("PngRgbaSoftShadowAdam7IsClearEverywhere", "png", makePng(softAdam7), allMask));
 
     // A BMP holding a PNG carries the PNG's transparency.
-    BmpSpec holding;
+    BmpFile holding;
     holding.width = width;
     holding.height = height;
     holding.bitCount = 0;
@@ -303,7 +303,7 @@ Bytes tgaRle(const Bytes &stored, size_t size)
 Bytes tgaFile(unsigned bits, std::uint8_t descriptor, const std::vector<Bytes> &pixels, bool rle = false,
               int attributesType = -1, std::uint16_t extensionSize = 495)
 {
-    TgaSpec s;
+    TgaFile s;
     s.attributesType = attributesType;
     s.extensionSize = extensionSize;
     s.imageType = rle ? 10 : 2;
@@ -400,7 +400,7 @@ std::uint32_t shiftOf(std::uint32_t m)
 
 // The colours at the masks' widths, each channel the colour's top bits, with
 // the alpha values given; and those colours as the masks' scaling shows them.
-std::pair<BmpSpec, std::vector<Rgb>> bitFields(const AlphaShape &sh, const std::vector<unsigned> &alpha, bool topDown = false)
+std::pair<BmpFile, std::vector<Rgb>> bitFields(const AlphaShape &sh, const std::vector<unsigned> &alpha, bool topDown = false)
 {
     std::vector<std::uint64_t> values;
     std::vector<Rgb> shown;
@@ -427,7 +427,7 @@ std::pair<BmpSpec, std::vector<Rgb>> bitFields(const AlphaShape &sh, const std::
     }
     if (topDown)
         values = {values[4], values[5], values[6], values[7], values[0], values[1], values[2], values[3]};
-    BmpSpec s;
+    BmpFile s;
     s.headerSize = sh.headerSize;
     s.width = width;
     s.height = topDown ? -height : height;
@@ -465,15 +465,15 @@ void bmpCases(std::vector<ReaderVerdict> &t)
     t.push_back(loads("BmpA8R8G8B8V5ZeroAlphaEverywhere", "bmp", makeBmp(zero), shownWith(zeroShown, std::vector<bool>(8, false))));
     const auto [withAlpha, plainShown] = bitFields(argb, alpha8);
     const std::vector<Rgb> noneClear = shownWith(plainShown, std::vector<bool>(8, false));
-    const std::vector<std::pair<std::string, std::function<void(BmpSpec &)>>> undeclared = {
-        {"Bmp32WithoutMasksFourthByteSet", [](BmpSpec &b) { b.compression = 0; b.headerSize = 40; b.masks.clear(); }},
-        {"Bmp32V5UncompressedAlphaMaskUnused", [](BmpSpec &b) { b.compression = 0; }},
-        {"BmpBitfieldsThreeMasksFourthByteSet", [](BmpSpec &b) { b.headerSize = 40; b.masks.pop_back(); }},
-        {"BmpBitfieldsIn52ByteHeaderFourthByteSet", [](BmpSpec &b) { b.headerSize = 52; }},
-        {"BmpBitfieldsZeroAlphaMask", [](BmpSpec &b) { b.masks.back() = 0; }},
+    const std::vector<std::pair<std::string, std::function<void(BmpFile &)>>> undeclared = {
+        {"Bmp32WithoutMasksFourthByteSet", [](BmpFile &b) { b.compression = 0; b.headerSize = 40; b.masks.clear(); }},
+        {"Bmp32V5UncompressedAlphaMaskUnused", [](BmpFile &b) { b.compression = 0; }},
+        {"BmpBitfieldsThreeMasksFourthByteSet", [](BmpFile &b) { b.headerSize = 40; b.masks.pop_back(); }},
+        {"BmpBitfieldsIn52ByteHeaderFourthByteSet", [](BmpFile &b) { b.headerSize = 52; }},
+        {"BmpBitfieldsZeroAlphaMask", [](BmpFile &b) { b.masks.back() = 0; }},
     };
     for (const auto &[name, change] : undeclared) {
-        BmpSpec b = withAlpha;
+        BmpFile b = withAlpha;
         change(b);
         t.push_back(loads(name, "bmp", makeBmp(b), noneClear));
     }
@@ -492,7 +492,7 @@ void bmpCases(std::vector<ReaderVerdict> &t)
 
 Bytes pcxRgba(const std::vector<unsigned> &alpha, std::uint8_t encoding, int bytesPerLine = -1)
 {
-    PcxSpec s;
+    PcxFile s;
     s.width = width;
     s.height = height;
     s.planes = 4;
@@ -527,9 +527,9 @@ void pcxCases(std::vector<ReaderVerdict> &t)
 
 // The colours as an 8-plane ILBM's map, index i for pixel i, with masking
 // 1 (a mask plane: bit 0 where clear) or 2 (a transparent colour).
-LbmSpec ilbmOfColours(std::uint8_t masking, std::uint8_t compression)
+LbmFile ilbmOfColours(std::uint8_t masking, std::uint8_t compression)
 {
-    LbmSpec s;
+    LbmFile s;
     s.width = width;
     s.height = height;
     s.planes = 8;
@@ -559,7 +559,7 @@ void lbmCases(std::vector<ReaderVerdict> &t)
     const std::vector<bool> none(8, false);
     t.push_back(loads("LbmMaskPlane", "lbm", makeLbm(ilbmOfColours(1, 0)), mapShown(colour, clear)));
     t.push_back(loads("LbmMaskPlaneByteRun1", "ilbm", makeLbm(ilbmOfColours(1, 1)), mapShown(colour, clear)));
-    LbmSpec zeroMask = ilbmOfColours(1, 0);
+    LbmFile zeroMask = ilbmOfColours(1, 0);
     zeroMask.rows = ilbmRows(std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}, width, height, 8, std::vector<std::uint8_t>(8, 0));
     // Transparency in an LBM is always meant: a mask of 0 everywhere clears every pixel.
     t.push_back(loads("LbmMaskPlaneZeroEverywhere", "lbm", makeLbm(zeroMask), mapShown(colour, std::vector<bool>(8, true))));
@@ -567,22 +567,22 @@ void lbmCases(std::vector<ReaderVerdict> &t)
     t.push_back(loads("LbmLasso", "lbm", makeLbm(ilbmOfColours(3, 1)), mapShown(colour, none)));
 
     // The transparent colour: index 7, the hidden colour, here also at 0, 1 and 2.
-    LbmSpec keyed = ilbmOfColours(2, 1);
+    LbmFile keyed = ilbmOfColours(2, 1);
     keyed.transparentColour = 7;
     const std::vector<std::uint8_t> keyedIndices = {7, 7, 7, 3, 4, 5, 6, 7};
     keyed.rows = ilbmRows(keyedIndices, width, height, 8);
     const std::vector<Rgb> keyedColours = {colour[7], colour[7], colour[7], colour[3], colour[4], colour[5], colour[6], colour[7]};
     t.push_back(loads("LbmTransparentColour", "lbm", makeLbm(keyed), mapShown(keyedColours, clear)));
-    LbmSpec unused = keyed;
+    LbmFile unused = keyed;
     unused.transparentColour = 200;
     t.push_back(loads("LbmTransparentColourUnused", "lbm", makeLbm(unused), mapShown(keyedColours, none)));
-    LbmSpec pbm = keyed;
+    LbmFile pbm = keyed;
     pbm.pbm = true;
     pbm.rows = pbmRows(keyedIndices, width, height, width);
     t.push_back(loads("LbmPbmTransparentColour", "lbm", makeLbm(pbm), mapShown(keyedColours, clear)));
     // Hold-and-modify: pixels of that stored value, control bits and all
     // (0x15 sets blue's top four bits to 5; 0x01 takes map colour 1).
-    LbmSpec ham = ilbmOfColours(2, 0);
+    LbmFile ham = ilbmOfColours(2, 0);
     ham.planes = 6;
     ham.camg = 0x800;
     ham.transparentColour = 1;
@@ -590,7 +590,7 @@ void lbmCases(std::vector<ReaderVerdict> &t)
     const Rgb first = colour[0], second = colour[1], blue = {first.r, first.g, static_cast<std::uint8_t>(0x50 | (first.b & 0x0F))};
     t.push_back(loads("LbmHoldAndModifyTransparentColour", "lbm", makeLbm(ham),
                       shownWith({second, second, second, first, first, blue, first, second}, clear)));
-    LbmSpec deep = ilbmOfColours(2, 0);
+    LbmFile deep = ilbmOfColours(2, 0);
     deep.planes = 24;
     deep.transparentColour = 0;
     deep.rows = ilbmRows(deepValues({colour[0], {0, 0, 0}, colour[2], colour[3], colour[4], colour[5], colour[6], colour[7]}),

@@ -32,7 +32,7 @@ std::string describe(const Rgb &c)
     return text;
 }
 
-Bytes makeBmp(const BmpSpec &s)
+Bytes makeBmp(const BmpFile &s)
 {
     Bytes header;
     le32(header, s.headerSize);
@@ -148,16 +148,16 @@ Bytes rle8(int width, int height, const std::vector<std::uint8_t> &indices)
 
 Bytes bmp24(int width, int height, const std::vector<Rgb> &pixels)
 {
-    BmpSpec s;
+    BmpFile s;
     s.width = width;
     s.height = height;
     s.data = rows24(width, height, pixels);
     return makeBmp(s);
 }
 
-BmpSpec paletted8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices)
+BmpFile paletted8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices)
 {
-    BmpSpec s;
+    BmpFile s;
     s.width = width;
     s.height = height;
     s.bitCount = 8;
@@ -173,7 +173,7 @@ Bytes bmp8(int width, int height, const std::vector<Rgb> &palette, const std::ve
 
 Bytes bmpRle8Stream(int width, int height, const std::vector<Rgb> &palette, const Bytes &stream)
 {
-    BmpSpec s;
+    BmpFile s;
     s.width = width;
     s.height = height;
     s.bitCount = 8;

@@ -16,7 +16,7 @@ std::string describe(const Rgb &c);
 
 // Everything a BMP header can say. Defaults give a valid 40-byte file once
 // width, height, bitCount and data are set; fields left at -1 are derived.
-struct BmpSpec {
+struct BmpFile {
     std::uint32_t headerSize = 40;
     std::int32_t width = 0;
     std::int32_t height = 0;     // negative: top-down
@@ -28,7 +28,7 @@ struct BmpSpec {
     Bytes data;                  // pixel data exactly as stored
     std::int64_t offBits = -1;   // -1: right after the palette
 };
-Bytes makeBmp(const BmpSpec &fields);
+Bytes makeBmp(const BmpFile &fields);
 
 // Pixel data helpers. Pixels are given top row first, as one reads a picture.
 Bytes rows24(int width, int height, const std::vector<Rgb> &pixels);
@@ -40,7 +40,7 @@ Bytes rowsOf(int width, int height, unsigned bitCount, const std::vector<std::ui
 Bytes rle8(int width, int height, const std::vector<std::uint8_t> &indices);
 
 // Common fixtures.
-BmpSpec paletted8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);
+BmpFile paletted8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);
 Bytes bmp24(int width, int height, const std::vector<Rgb> &pixels);
 Bytes bmp8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);
 Bytes bmpRle8(int width, int height, const std::vector<Rgb> &palette, const std::vector<std::uint8_t> &indices);

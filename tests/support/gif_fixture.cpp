@@ -142,7 +142,7 @@ Bytes gifLzw(const std::vector<std::uint8_t> &indices, int codeSize, int clearEv
     return gifCodes(codes, codeSize);
 }
 
-Bytes makeGif(const GifSpec &gif)
+Bytes makeGif(const GifFile &gif)
 {
     Bytes f{'G', 'I', 'F'};
     f.insert(f.end(), gif.version.begin(), gif.version.end());

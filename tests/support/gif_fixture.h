@@ -31,7 +31,7 @@ struct GifImage {
     bool deferredClear = false;
 };
 
-struct GifSpec {
+struct GifFile {
     std::string version = "89a";
     int width = 0, height = 0;          // the logical screen
     std::vector<Rgb> globalTable;       // empty: no global table
@@ -43,7 +43,7 @@ struct GifSpec {
     bool trailer = true;
 };
 
-Bytes makeGif(const GifSpec &gif);
+Bytes makeGif(const GifFile &gif);
 
 // The LZW stream of these codes as stored: packed at the widths a decoder
 // reads them (growing as its table grows, starting at codeSize + 1 bits, the

@@ -43,7 +43,7 @@ Bytes iffForm(const std::string &type, const std::vector<Bytes> &chunks)
     return f;
 }
 
-Bytes bmhdChunk(const LbmSpec &s)
+Bytes bmhdChunk(const LbmFile &s)
 {
     Bytes d;
     be16(d, static_cast<unsigned>(s.width));
@@ -65,7 +65,7 @@ Bytes cmapChunk(const std::vector<Rgb> &colours)
     return iffChunk("CMAP", d);
 }
 
-Bytes makeLbm(const LbmSpec &s)
+Bytes makeLbm(const LbmFile &s)
 {
     std::vector<Bytes> chunks{bmhdChunk(s)};
     if (s.cmap)

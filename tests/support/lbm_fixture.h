@@ -9,7 +9,7 @@
 
 // Any LBM: FORM, then BMHD, CMAP, CAMG, the chunks of before, BODY, the
 // bytes of after; then trailer, past the FORM.
-struct LbmSpec {
+struct LbmFile {
     bool pbm = false;                    // FORM PBM (a byte a pixel) instead of ILBM
     int width = 0, height = 0;
     std::uint8_t planes = 8;
@@ -24,13 +24,13 @@ struct LbmSpec {
     Bytes after;                         // inside the FORM, after BODY
     Bytes trailer;                       // after the FORM
 };
-Bytes makeLbm(const LbmSpec &fields);
+Bytes makeLbm(const LbmFile &fields);
 
 // A chunk of the given four-letter name, padded to an even length.
 Bytes iffChunk(const std::string &id, const Bytes &data);
 // "FORM", its length, the type, the chunks.
 Bytes iffForm(const std::string &type, const std::vector<Bytes> &chunks);
-Bytes bmhdChunk(const LbmSpec &fields);
+Bytes bmhdChunk(const LbmFile &fields);
 Bytes cmapChunk(const std::vector<Rgb> &colours);
 
 // ILBM rows: each value's bit p in plane p, every plane of a row padded to a

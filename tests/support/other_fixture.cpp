@@ -44,7 +44,7 @@ Bytes pcxHeader(int width, int height, int planes, int bytesPerLine)
 
 } // namespace
 
-Bytes makeTga(const TgaSpec &s)
+Bytes makeTga(const TgaFile &s)
 {
     Bytes f{static_cast<std::uint8_t>(s.id.size()), s.mapType, s.imageType};
     le16(f, s.mapFirst);
@@ -120,7 +120,7 @@ Bytes makePcx24(int width, int height, const std::vector<Rgb> &pixels)
     return f;
 }
 
-Bytes makePcx(const PcxSpec &s)
+Bytes makePcx(const PcxFile &s)
 {
     int bytesPerLine = s.bytesPerLine;
     if (bytesPerLine < 0) {

@@ -3,7 +3,7 @@
 
 #include "bmp_fixture.h"
 
-struct TgaSpec {
+struct TgaFile {
     std::uint8_t imageType = 2;     // 1 mapped, 2 true colour, 3 grey; +8 for RLE
     std::uint8_t mapType = 0;
     std::uint16_t mapFirst = 0;     // index of the map's first entry
@@ -21,7 +21,7 @@ struct TgaSpec {
     int attributesType = -1;
     std::uint16_t extensionSize = 495;  // the size the extension area states
 };
-Bytes makeTga(const TgaSpec &fields);
+Bytes makeTga(const TgaFile &fields);
 // Pixels as stored in a bottom-up 24-bit TGA (blue, green, red), top row given first.
 Bytes tgaPixels24(int width, int height, const std::vector<Rgb> &pixels);
 
@@ -33,7 +33,7 @@ Bytes makePcx24(int width, int height, const std::vector<Rgb> &pixels);
 
 // Any PCX: each line is one plane of one row (row 0 plane 0, row 0 plane 1,
 // ...), its pixel bytes only; the writer pads it to bytesPerLine with zeros.
-struct PcxSpec {
+struct PcxFile {
     int width = 0, height = 0;
     std::uint8_t version = 5;
     std::uint8_t encoding = 1;      // 1 RLE, 0 uncompressed
@@ -44,7 +44,7 @@ struct PcxSpec {
     std::vector<Bytes> lines;
     Bytes trailer;                  // after the pixel data, as it is
 };
-Bytes makePcx(const PcxSpec &fields);
+Bytes makePcx(const PcxFile &fields);
 // The 256-colour palette that follows 8-bit pixels: the byte 12, then 768 bytes.
 Bytes pcxPalette(const std::vector<Rgb> &palette);
 // Pixel values of bits each, packed from the high bits of each byte.

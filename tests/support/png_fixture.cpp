@@ -13,7 +13,7 @@ void be32(Bytes &v, std::uint32_t x)
 }
 
 // One stored row of the pixels at (x0 + i * dx, y) for x below the width.
-void putRow(Bytes &out, const PngSpec &s, std::uint32_t y, std::uint32_t x0, std::uint32_t dx)
+void putRow(Bytes &out, const PngFile &s, std::uint32_t y, std::uint32_t x0, std::uint32_t dx)
 {
     const unsigned n = pngChannels(s.colourType);
     out.push_back(0);
@@ -56,7 +56,7 @@ unsigned pngChannels(std::uint8_t colourType)
     }
 }
 
-Bytes pngRows(const PngSpec &s)
+Bytes pngRows(const PngFile &s)
 {
     Bytes out;
     if (s.interlace != 1) {
@@ -95,7 +95,7 @@ Bytes pngChunk(const std::string &type, const Bytes &data)
     return c;
 }
 
-Bytes makePng(const PngSpec &s)
+Bytes makePng(const PngFile &s)
 {
     Bytes f{137, 80, 78, 71, 13, 10, 26, 10};
     auto add = [&f](const Bytes &chunk) { f.insert(f.end(), chunk.begin(), chunk.end()); };

@@ -10,7 +10,7 @@ struct PngChunk {
     Bytes data;
 };
 
-struct PngSpec {
+struct PngFile {
     std::uint32_t width = 0, height = 0;
     std::uint8_t depth = 8;
     std::uint8_t colourType = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
@@ -34,8 +34,8 @@ struct PngSpec {
 unsigned pngChannels(std::uint8_t colourType);
 // The filtered rows of the picture (each a filter byte 0 and packed samples),
 // pass after pass when interlaced.
-Bytes pngRows(const PngSpec &png);
+Bytes pngRows(const PngFile &png);
 // Level 0 stores the rows uncompressed, as big as they are.
 Bytes zlibOf(const Bytes &raw, int level = 9);
 Bytes pngChunk(const std::string &type, const Bytes &data);
-Bytes makePng(const PngSpec &png);
+Bytes makePng(const PngFile &png);
