@@ -17,6 +17,7 @@
 #include "other_fixture.h"
 #include "png_fixture.h"
 #include "tool_run.h"
+#include "two_pixel_fixture.h"
 
 #ifndef SPRITECONV_SOURCE_DIR
 #error "SPRITECONV_SOURCE_DIR must name the sources, whose documents hold the recipes"
@@ -27,44 +28,6 @@ namespace {
 const Rgb red{200, 10, 10}, green{10, 200, 10}, blue{10, 10, 200};
 
 Bytes solid(Rgb c) { return bmp24(3, 2, std::vector<Rgb>(6, c)); }
-
-Bytes tga()
-{
-    TgaFile s;
-    s.width = 2;
-    s.height = 1;
-    s.data = tgaPixels24(2, 1, {red, green});
-    return makeTga(s);
-}
-Bytes png()
-{
-    PngFile s;
-    s.width = 2;
-    s.height = 1;
-    s.samples = {200, 10, 10, 10, 200, 10};
-    return makePng(s);
-}
-const Bytes lbm{'F', 'O', 'R', 'M', 0,   0,   0,   56,  'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0,   0,   0,   20,
-                0,   2,   0,   1,   0,   0,   0,   0,   8,   0,   0,   0,   0,   0,   1,   1,   0,   2,   0,   1,
-                'C', 'M', 'A', 'P', 0,   0,   0,   6,   200, 10,  10,  10,  200, 10,  'B', 'O', 'D', 'Y', 0,   0,
-                0,   2,   0,   1};
-Bytes gifOfTwoFrames()
-{
-    GifFile g;
-    g.width = 2;
-    g.height = 1;
-    g.globalTable = {red, green};
-    GifImage first;
-    first.width = 2;
-    first.height = 1;
-    first.indices = {0, 1};
-    first.control = true;
-    first.delay = 10;
-    GifImage second = first;
-    second.indices = {1, 0};
-    g.images = {first, second};
-    return makeGif(g);
-}
 
 std::string textOf(const std::string &path)
 {
@@ -208,14 +171,14 @@ TEST(Recipes, AbsolutePrefixGlobFromAnyFolder)
 TEST(Recipes, SourceExtensionDropped)
 {
     TempDir dir;
-    writeFile(dir / "walk_0001.png", png());
-    writeFile(dir / "walk_0002.tga", tga());
+    writeFile(dir / "walk_0001.png", twoPixelPng());
+    writeFile(dir / "walk_0002.tga", twoPixelTga());
     writeFile(dir / "walk_0003.pcx", makePcx24(2, 1, {red, green}));
-    writeFile(dir / "walk_0004.lbm", lbm);
+    writeFile(dir / "walk_0004.lbm", twoPixelLbm());
     writeFile(dir / "walk_0005.bmp", solid(red));
-    writeFile(dir / "walk_0006.iff", lbm);
-    writeFile(dir / "taken.png", png());
-    writeFile(dir / "run.gif", gifOfTwoFrames());
+    writeFile(dir / "walk_0006.iff", twoPixelLbm());
+    writeFile(dir / "taken.png", twoPixelPng());
+    writeFile(dir / "run.gif", twoFrameGif());
     writeFile(dir / "temp/taken.bmp", Bytes{'k'});
     const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", "walk_0002.tga", "walk_0003.pcx", "walk_0004.lbm",
                                                 "walk_0005.bmp", "walk_0006.iff", "taken.png", "run.gif"},
@@ -287,9 +250,9 @@ TEST(Recipes, FolderTreeKeptInsideTempOnWindows)
         GTEST_SKIP() << "a batch file for cmd.exe";
     TempDir dir;
     writeFile(dir / "top.bmp", solid(red));
-    writeFile(dir / "run/walk1.png", png());
-    writeFile(dir / "idle/walk1.png", png());
-    writeFile(dir / "idle/deeper still/step 1.tga", tga());
+    writeFile(dir / "run/walk1.png", twoPixelPng());
+    writeFile(dir / "idle/walk1.png", twoPixelPng());
+    writeFile(dir / "idle/deeper still/step 1.tga", twoPixelTga());
     writeFile(dir / "idle/broken.bmp", Bytes{'B', 'M', 1});
     writeFile(dir / "my walk/walk1.bmp", solid(blue));
     const std::string bat = batchFile("rem Converts every picture in this folder and the folders below it");
@@ -315,14 +278,14 @@ TEST(Recipes, SourceExtensionDroppedOnWindows)
     if (!windowsBuild())
         GTEST_SKIP() << "a batch file for cmd.exe";
     TempDir dir;
-    writeFile(dir / "walk_0001.png", png());
-    writeFile(dir / "walk 0002.tga", tga());
+    writeFile(dir / "walk_0001.png", twoPixelPng());
+    writeFile(dir / "walk 0002.tga", twoPixelTga());
     writeFile(dir / "walk_0003.pcx", makePcx24(2, 1, {red, green}));
-    writeFile(dir / "walk_0004.lbm", lbm);
+    writeFile(dir / "walk_0004.lbm", twoPixelLbm());
     writeFile(dir / "walk_0005.bmp", solid(red));
-    writeFile(dir / "walk_0006.iff", lbm);
-    writeFile(dir / "taken.png", png());
-    writeFile(dir / "run.gif", gifOfTwoFrames());
+    writeFile(dir / "walk_0006.iff", twoPixelLbm());
+    writeFile(dir / "taken.png", twoPixelPng());
+    writeFile(dir / "run.gif", twoFrameGif());
     writeFile(dir / "temp/taken.bmp", Bytes{'k'});
     const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", "walk 0002.tga", "walk_0003.pcx", "walk_0004.lbm",
                                                 "walk_0005.bmp", "walk_0006.iff", "taken.png", "run.gif"},
