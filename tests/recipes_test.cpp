@@ -68,18 +68,6 @@ std::string recipe(const std::string &document, const std::string &name)
     return "";
 }
 
-// The words that start the build under test, as the other tests start it.
-std::vector<std::string> toolWords()
-{
-    std::vector<std::string> words;
-    std::istringstream in(std::getenv("SPRITECONV_RUNNER") ? std::getenv("SPRITECONV_RUNNER") : "");
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    if (words.empty())
-        words.push_back(SPRITECONV_BINARY);
-    return words;
-}
-
 std::string quoted(const std::string &word)
 {
     std::string q = "'";
@@ -97,7 +85,7 @@ struct ScriptRun {
 ScriptRun runBash(const std::string &dir, const std::string &script)
 {
     std::string define = "spriteconv() { ";
-    for (const std::string &w : toolWords())
+    for (const std::string &w : toolCommand())
         define += quoted(w) + " ";
     define += "\"$@\"; }\n";
     writeFile(dir + "/.recipe.sh", Bytes(define.begin(), define.end()));
@@ -217,7 +205,7 @@ std::string batchFile(const std::string &lead)
 // Runs a batch file with Wine's cmd in dir, the .exe under test beside it.
 ScriptRun runBatch(const std::string &dir, const std::string &name, const std::string &bat)
 {
-    const std::vector<std::string> words = toolWords();
+    const std::vector<std::string> words = toolCommand();
     writeFile(dir + "/" + name, Bytes(bat.begin(), bat.end()));
     writeFile(dir + "/spriteconv.exe", readFile(words.back()));
     const std::string command = "cd " + quoted(dir) + " && " + quoted(words.front()) + " cmd /c " + name +

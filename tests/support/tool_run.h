@@ -17,6 +17,11 @@
 // so that expected texts follow that platform.
 bool windowsBuild();
 
+// The words that start the tool, as runTool starts it: SPRITECONV_RUNNER
+// split at blanks, or the binary this build made; for a test that starts it
+// some other way (on a terminal, from a script).
+std::vector<std::string> toolCommand();
+
 // A text with its line ends as the tool prints them on this platform:
 // unchanged on Linux, every "\n" as "\r\n" on Windows, where standard
 // output is in text mode.
