@@ -100,6 +100,18 @@ void handToOrdinaryUser(const std::string &path)
 
 } // namespace
 
+bool asNobody(const std::function<bool()> &body)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+        _exit(becomeOrdinaryUser() && body() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::string whyNoOrdinaryUser()
 {
     if (windowsBuild())

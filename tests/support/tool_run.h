@@ -2,6 +2,7 @@
 // and reads back what it wrote.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ struct RunOptions {
 // can. The Windows build cannot (Wine runs only in a prefix of its user's
 // own), nor a binary that such a user cannot reach.
 std::string whyNoOrdinaryUser();
+
+// Runs body in a process of its own as the ordinary user (nobody), as a
+// test run as root does what another user would; true when it returned true.
+bool asNobody(const std::function<bool()> &body);
 
 RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
                   const RunOptions &options = {});
