@@ -154,13 +154,12 @@ TEST(Recipes, AbsolutePrefixGlobFromAnyFolder)
     EXPECT_TRUE(outputIs(dir / "elsewhere/temp/walk 2.bmp.bmp", 3, 2, std::vector<Rgb>(6, through16(green))));
 }
 
-// The rename loop after a list of every format it names; GIF frames keep
-// their names, and a name already taken is not replaced.
-TEST(Recipes, SourceExtensionDropped)
+// The frames the rename loop is run over: one of every format it names,
+// converted by a list into temp, where a name it would take is already taken.
+void convertEveryFormat(const TempDir &dir, const std::string &tga)
 {
-    TempDir dir;
     writeFile(dir / "walk_0001.png", twoPixelPng());
-    writeFile(dir / "walk_0002.tga", twoPixelTga());
+    writeFile(dir / tga, twoPixelTga());
     writeFile(dir / "walk_0003.pcx", makePcx24(2, 1, {red, green}));
     writeFile(dir / "walk_0004.lbm", twoPixelLbm());
     writeFile(dir / "walk_0005.bmp", solid(red));
@@ -168,10 +167,18 @@ TEST(Recipes, SourceExtensionDropped)
     writeFile(dir / "taken.png", twoPixelPng());
     writeFile(dir / "run.gif", twoFrameGif());
     writeFile(dir / "temp/taken.bmp", Bytes{'k'});
-    const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", "walk_0002.tga", "walk_0003.pcx", "walk_0004.lbm",
+    const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", tga, "walk_0003.pcx", "walk_0004.lbm",
                                                 "walk_0005.bmp", "walk_0006.iff", "taken.png", "run.gif"},
                                    "");
     ASSERT_EQ(list.status, 0) << list.out;
+}
+
+// The rename loop after a list of every format it names; GIF frames keep
+// their names, and a name already taken is not replaced.
+TEST(Recipes, SourceExtensionDropped)
+{
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(convertEveryFormat(dir, "walk_0002.tga"));
     const ScriptRun r = runBash(dir.path(), recipe("README.md", "drop-extension"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listDir(dir / "temp"),
@@ -266,19 +273,7 @@ TEST(Recipes, SourceExtensionDroppedOnWindows)
     if (!windowsBuild())
         GTEST_SKIP() << "a batch file for cmd.exe";
     TempDir dir;
-    writeFile(dir / "walk_0001.png", twoPixelPng());
-    writeFile(dir / "walk 0002.tga", twoPixelTga());
-    writeFile(dir / "walk_0003.pcx", makePcx24(2, 1, {red, green}));
-    writeFile(dir / "walk_0004.lbm", twoPixelLbm());
-    writeFile(dir / "walk_0005.bmp", solid(red));
-    writeFile(dir / "walk_0006.iff", twoPixelLbm());
-    writeFile(dir / "taken.png", twoPixelPng());
-    writeFile(dir / "run.gif", twoFrameGif());
-    writeFile(dir / "temp/taken.bmp", Bytes{'k'});
-    const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", "walk 0002.tga", "walk_0003.pcx", "walk_0004.lbm",
-                                                "walk_0005.bmp", "walk_0006.iff", "taken.png", "run.gif"},
-                                   "");
-    ASSERT_EQ(list.status, 0) << list.out;
+    ASSERT_NO_FATAL_FAILURE(convertEveryFormat(dir, "walk 0002.tga"));
     const ScriptRun r = runBatch(dir.path(), "drop-extension.bat", batchFile("rem Renames temp\\walk_0001.png.bmp"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listDir(dir / "temp"),
