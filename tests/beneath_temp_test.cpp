@@ -168,22 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Outputs, DialogueThroughALinkOutOfTemp,
 
 // --- a link planted by another user --------------------------------------------
 
-// Runs body in a process of its own as user nobody; true when it returned true.
-bool asNobody(const std::function<bool()> &body)
-{
-    const passwd *nobody = getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0)
-        _exit(setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0 && body() ? 0 : 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 class PlantedByAnotherUser : public ::testing::TestWithParam<Kernel> {};
 
 // Under umask 000 a root run makes temp and its folders writable by all; an

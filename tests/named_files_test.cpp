@@ -13,6 +13,7 @@
 #include "other_fixture.h"
 #include "png_fixture.h"
 #include "texts.h"
+#include "two_pixel_fixture.h"
 #include "tool_run.h"
 
 namespace {
@@ -37,47 +38,6 @@ std::string windowsPath(const std::string &absolute, bool drive)
         if (c == '/')
             c = '\\';
     return path;
-}
-
-// A file of each extension the tool reads, one picture of 2x1 (the GIF an
-// animation of two frames).
-Bytes tga()
-{
-    TgaFile s;
-    s.width = 2;
-    s.height = 1;
-    s.data = tgaPixels24(2, 1, {red, green});
-    return makeTga(s);
-}
-Bytes png()
-{
-    PngFile s;
-    s.width = 2;
-    s.height = 1;
-    s.samples = {200, 10, 10, 10, 200, 10};
-    return makePng(s);
-}
-// A 2x1 PBM with a two-colour map.
-const Bytes lbm{'F', 'O', 'R', 'M', 0,   0,   0,   56,  'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0,   0,   0,   20,
-                0,   2,   0,   1,   0,   0,   0,   0,   8,   0,   0,   0,   0,   0,   1,   1,   0,   2,   0,   1,
-                'C', 'M', 'A', 'P', 0,   0,   0,   6,   200, 10,  10,  10,  200, 10,  'B', 'O', 'D', 'Y', 0,   0,
-                0,   2,   0,   1};
-Bytes gifOfTwoFrames()
-{
-    GifFile g;
-    g.width = 2;
-    g.height = 1;
-    g.globalTable = {red, green};
-    GifImage first;
-    first.width = 2;
-    first.height = 1;
-    first.indices = {0, 1};
-    first.control = true;  // a delay: each image is a frame of its own
-    first.delay = 10;
-    GifImage second = first;
-    second.indices = {1, 0};
-    g.images = {first, second};
-    return makeGif(g);
 }
 
 // --- which first argument names files ------------------------------------
@@ -119,8 +79,8 @@ const Case cases[] = {
     {"ExtensionInAnyCase", {{"WALK1.BMP", solid(red)}, {"walk2.Bmp", solid(green)}}, {}, {"WALK1.BMP", "walk2.Bmp"}, "", 0,
      {"temp/WALK1.BMP.bmp", "temp/walk2.Bmp.bmp"}},
     {"EveryExtensionRead",
-     {{"f/a.bmp", solid(red)}, {"f/b.tga", tga()}, {"f/c.pcx", makePcx24(2, 1, {red, green})}, {"f/d.png", png()},
-      {"f/e.lbm", lbm}, {"f/f.ilbm", lbm}, {"f/g.iff", lbm}, {"f/h.gif", gifOfTwoFrames()}},
+     {{"f/a.bmp", solid(red)}, {"f/b.tga", twoPixelTga()}, {"f/c.pcx", makePcx24(2, 1, {red, green})}, {"f/d.png", twoPixelPng()},
+      {"f/e.lbm", twoPixelLbm()}, {"f/f.ilbm", twoPixelLbm()}, {"f/g.iff", twoPixelLbm()}, {"f/h.gif", twoFrameGif()}},
      {},
      {"f/b.tga", "f/a.bmp", "f/c.pcx", "f/d.png", "f/e.lbm", "f/f.ilbm", "f/g.iff", "f/h.gif"},
      "",
@@ -244,7 +204,7 @@ TEST(NamedFiles, AbsolutePathsFromAnyFolder)
 {
     TempDir dir;
     mkdir((dir / "elsewhere").c_str(), 0777);
-    writeFile(dir / "art/walk1.png", png());
+    writeFile(dir / "art/walk1.png", twoPixelPng());
     writeFile(dir / "art/more art/wälk 2.bmp", solid(blue));
     const RunResult r = runTool(
         dir / "elsewhere", {windowsPath(dir / "art/walk1.png", false), windowsPath(dir / "art/more art/wälk 2.bmp", false)},
@@ -277,7 +237,7 @@ TEST(NamedFiles, DroppedFilesWithTheirDrive)
     if (!windowsBuild())
         GTEST_SKIP() << "a drive is Windows' own";
     TempDir dir;
-    writeFile(dir / "art/walk1.png", png());
+    writeFile(dir / "art/walk1.png", twoPixelPng());
     writeFile(dir / "sprites/walk2.bmp", solid(green));
     const RunResult r =
         runTool(dir.path(), {windowsPath(dir / "art/walk1.png", true), windowsPath(dir / "sprites/walk2.bmp", true)}, "");

@@ -939,22 +939,6 @@ TEST_P(ConcurrentWriters, APartsFolderTakenAwayAgainAndAgainFailsNoWrite)
     EXPECT_EQ(listDir(dir / "temp"), std::vector<std::string>{"walk.bmp"});
 }
 
-// Runs body in a process of its own as user nobody; true when it returned true.
-bool asNobody(const std::function<bool()> &body)
-{
-    const passwd *nobody = getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0)
-        _exit(setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0 && body() ? 0 : 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // In a temp that users share (sticky, as /tmp is) nobody may replace
 // another's output, but a parts folder that another user made there is
 // that user's to rename in: a part file of root's there could be swapped

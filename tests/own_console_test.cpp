@@ -29,29 +29,6 @@ namespace {
 
 Bytes solid(Rgb c) { return bmp24(3, 2, std::vector<Rgb>(6, c)); }
 
-// The words that start the tool, as the other tests start it.
-std::vector<std::string> toolWords()
-{
-    std::vector<std::string> words;
-    if (const char *runner = std::getenv("SPRITECONV_RUNNER")) {
-        std::string word;
-        for (const char *c = runner;; ++c) {
-            if (*c == ' ' || *c == '\t' || *c == '\0') {
-                if (!word.empty())
-                    words.push_back(word);
-                word.clear();
-                if (*c == '\0')
-                    break;
-            } else {
-                word += *c;
-            }
-        }
-    }
-    if (words.empty())
-        words.push_back(SPRITECONV_BINARY);
-    return words;
-}
-
 // The same program started by cmd.exe in its own console window: under
 // Wine, `wine cmd /c Z:\path\spriteconv.exe`.
 std::vector<std::string> fromCmdWindow(std::vector<std::string> words)
@@ -181,7 +158,7 @@ TEST_P(OwnConsole, EndsWithThePause)
     // The window may be closed at the pause: by then every output is
     // written, and no folder of part files is left beside them.
     std::vector<std::string> partsFolders;
-    const TerminalRun r = onTerminal(dir.path(), toolWords(), c.args, [&] {
+    const TerminalRun r = onTerminal(dir.path(), toolCommand(), c.args, [&] {
         for (const char *folder : {"temp/.spriteconv-parts", "frames/temp/.spriteconv-parts"})
             if (exists(dir / folder))
                 partsFolders.push_back(folder);
@@ -199,7 +176,7 @@ TEST_P(OwnConsole, FromAConsoleWindowNothingChanges)
 {
     TempDir dir;
     prepare(dir);
-    const std::vector<std::string> words = windowsBuild() ? fromCmdWindow(toolWords()) : toolWords();
+    const std::vector<std::string> words = windowsBuild() ? fromCmdWindow(toolCommand()) : toolCommand();
     const TerminalRun r = onTerminal(dir.path(), words, GetParam().args);
     EXPECT_FALSE(r.keyTyped) << r.shown;
     EXPECT_EQ(r.status, GetParam().status) << r.shown;

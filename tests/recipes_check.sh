@@ -31,21 +31,8 @@ recipe() {
     found == 2 { print substr($0, indent + 1) }' "$source/$1"
 }
 
-# A folder of commands standing for the system's, without the named ones.
-path_without() {
-  local bin dir f name
-  bin=$work/bin-$(echo "$*" | tr ' +' '-p')
-  mkdir -p "$bin"
-  for dir in /usr/local/sbin /usr/local/bin /usr/sbin /usr/bin /sbin /bin; do
-    for f in "$dir"/*; do
-      name=${f##*/}
-      if [ ! -x "$f" ] || [ -e "$bin/$name" ]; then continue; fi
-      case " $* " in *" $name "*) continue ;; esac
-      ln -s "$f" "$bin/$name"
-    done
-  done
-  echo "$bin"
-}
+# shellcheck source=tests/path_without.sh
+. "$(dirname "${BASH_SOURCE[0]}")/path_without.sh"
 
 # A stand-in that writes its name and arguments to $work/said, then does
 # what follows (nothing, or runs its arguments).

@@ -17,6 +17,7 @@
 #include "other_fixture.h"
 #include "png_fixture.h"
 #include "tool_run.h"
+#include "two_pixel_fixture.h"
 
 #ifndef SPRITECONV_SOURCE_DIR
 #error "SPRITECONV_SOURCE_DIR must name the sources, whose documents hold the recipes"
@@ -27,44 +28,6 @@ namespace {
 const Rgb red{200, 10, 10}, green{10, 200, 10}, blue{10, 10, 200};
 
 Bytes solid(Rgb c) { return bmp24(3, 2, std::vector<Rgb>(6, c)); }
-
-Bytes tga()
-{
-    TgaFile s;
-    s.width = 2;
-    s.height = 1;
-    s.data = tgaPixels24(2, 1, {red, green});
-    return makeTga(s);
-}
-Bytes png()
-{
-    PngFile s;
-    s.width = 2;
-    s.height = 1;
-    s.samples = {200, 10, 10, 10, 200, 10};
-    return makePng(s);
-}
-const Bytes lbm{'F', 'O', 'R', 'M', 0,   0,   0,   56,  'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0,   0,   0,   20,
-                0,   2,   0,   1,   0,   0,   0,   0,   8,   0,   0,   0,   0,   0,   1,   1,   0,   2,   0,   1,
-                'C', 'M', 'A', 'P', 0,   0,   0,   6,   200, 10,  10,  10,  200, 10,  'B', 'O', 'D', 'Y', 0,   0,
-                0,   2,   0,   1};
-Bytes gifOfTwoFrames()
-{
-    GifFile g;
-    g.width = 2;
-    g.height = 1;
-    g.globalTable = {red, green};
-    GifImage first;
-    first.width = 2;
-    first.height = 1;
-    first.indices = {0, 1};
-    first.control = true;
-    first.delay = 10;
-    GifImage second = first;
-    second.indices = {1, 0};
-    g.images = {first, second};
-    return makeGif(g);
-}
 
 std::string textOf(const std::string &path)
 {
@@ -105,18 +68,6 @@ std::string recipe(const std::string &document, const std::string &name)
     return "";
 }
 
-// The words that start the build under test, as the other tests start it.
-std::vector<std::string> toolWords()
-{
-    std::vector<std::string> words;
-    std::istringstream in(std::getenv("SPRITECONV_RUNNER") ? std::getenv("SPRITECONV_RUNNER") : "");
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    if (words.empty())
-        words.push_back(SPRITECONV_BINARY);
-    return words;
-}
-
 std::string quoted(const std::string &word)
 {
     std::string q = "'";
@@ -134,7 +85,7 @@ struct ScriptRun {
 ScriptRun runBash(const std::string &dir, const std::string &script)
 {
     std::string define = "spriteconv() { ";
-    for (const std::string &w : toolWords())
+    for (const std::string &w : toolCommand())
         define += quoted(w) + " ";
     define += "\"$@\"; }\n";
     writeFile(dir + "/.recipe.sh", Bytes(define.begin(), define.end()));
@@ -203,24 +154,31 @@ TEST(Recipes, AbsolutePrefixGlobFromAnyFolder)
     EXPECT_TRUE(outputIs(dir / "elsewhere/temp/walk 2.bmp.bmp", 3, 2, std::vector<Rgb>(6, through16(green))));
 }
 
+// The frames the rename loop is run over: one of every format it names,
+// converted by a list into temp, where a name it would take is already taken.
+void convertEveryFormat(const TempDir &dir, const std::string &tga)
+{
+    writeFile(dir / "walk_0001.png", twoPixelPng());
+    writeFile(dir / tga, twoPixelTga());
+    writeFile(dir / "walk_0003.pcx", makePcx24(2, 1, {red, green}));
+    writeFile(dir / "walk_0004.lbm", twoPixelLbm());
+    writeFile(dir / "walk_0005.bmp", solid(red));
+    writeFile(dir / "walk_0006.iff", twoPixelLbm());
+    writeFile(dir / "taken.png", twoPixelPng());
+    writeFile(dir / "run.gif", twoFrameGif());
+    writeFile(dir / "temp/taken.bmp", Bytes{'k'});
+    const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", tga, "walk_0003.pcx", "walk_0004.lbm",
+                                                "walk_0005.bmp", "walk_0006.iff", "taken.png", "run.gif"},
+                                   "");
+    ASSERT_EQ(list.status, 0) << list.out;
+}
+
 // The rename loop after a list of every format it names; GIF frames keep
 // their names, and a name already taken is not replaced.
 TEST(Recipes, SourceExtensionDropped)
 {
     TempDir dir;
-    writeFile(dir / "walk_0001.png", png());
-    writeFile(dir / "walk_0002.tga", tga());
-    writeFile(dir / "walk_0003.pcx", makePcx24(2, 1, {red, green}));
-    writeFile(dir / "walk_0004.lbm", lbm);
-    writeFile(dir / "walk_0005.bmp", solid(red));
-    writeFile(dir / "walk_0006.iff", lbm);
-    writeFile(dir / "taken.png", png());
-    writeFile(dir / "run.gif", gifOfTwoFrames());
-    writeFile(dir / "temp/taken.bmp", Bytes{'k'});
-    const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", "walk_0002.tga", "walk_0003.pcx", "walk_0004.lbm",
-                                                "walk_0005.bmp", "walk_0006.iff", "taken.png", "run.gif"},
-                                   "");
-    ASSERT_EQ(list.status, 0) << list.out;
+    ASSERT_NO_FATAL_FAILURE(convertEveryFormat(dir, "walk_0002.tga"));
     const ScriptRun r = runBash(dir.path(), recipe("README.md", "drop-extension"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listDir(dir / "temp"),
@@ -254,7 +212,7 @@ std::string batchFile(const std::string &lead)
 // Runs a batch file with Wine's cmd in dir, the .exe under test beside it.
 ScriptRun runBatch(const std::string &dir, const std::string &name, const std::string &bat)
 {
-    const std::vector<std::string> words = toolWords();
+    const std::vector<std::string> words = toolCommand();
     writeFile(dir + "/" + name, Bytes(bat.begin(), bat.end()));
     writeFile(dir + "/spriteconv.exe", readFile(words.back()));
     const std::string command = "cd " + quoted(dir) + " && " + quoted(words.front()) + " cmd /c " + name +
@@ -287,9 +245,9 @@ TEST(Recipes, FolderTreeKeptInsideTempOnWindows)
         GTEST_SKIP() << "a batch file for cmd.exe";
     TempDir dir;
     writeFile(dir / "top.bmp", solid(red));
-    writeFile(dir / "run/walk1.png", png());
-    writeFile(dir / "idle/walk1.png", png());
-    writeFile(dir / "idle/deeper still/step 1.tga", tga());
+    writeFile(dir / "run/walk1.png", twoPixelPng());
+    writeFile(dir / "idle/walk1.png", twoPixelPng());
+    writeFile(dir / "idle/deeper still/step 1.tga", twoPixelTga());
     writeFile(dir / "idle/broken.bmp", Bytes{'B', 'M', 1});
     writeFile(dir / "my walk/walk1.bmp", solid(blue));
     const std::string bat = batchFile("rem Converts every picture in this folder and the folders below it");
@@ -315,19 +273,7 @@ TEST(Recipes, SourceExtensionDroppedOnWindows)
     if (!windowsBuild())
         GTEST_SKIP() << "a batch file for cmd.exe";
     TempDir dir;
-    writeFile(dir / "walk_0001.png", png());
-    writeFile(dir / "walk 0002.tga", tga());
-    writeFile(dir / "walk_0003.pcx", makePcx24(2, 1, {red, green}));
-    writeFile(dir / "walk_0004.lbm", lbm);
-    writeFile(dir / "walk_0005.bmp", solid(red));
-    writeFile(dir / "walk_0006.iff", lbm);
-    writeFile(dir / "taken.png", png());
-    writeFile(dir / "run.gif", gifOfTwoFrames());
-    writeFile(dir / "temp/taken.bmp", Bytes{'k'});
-    const RunResult list = runTool(dir.path(), {"./", "walk_0001.png", "walk 0002.tga", "walk_0003.pcx", "walk_0004.lbm",
-                                                "walk_0005.bmp", "walk_0006.iff", "taken.png", "run.gif"},
-                                   "");
-    ASSERT_EQ(list.status, 0) << list.out;
+    ASSERT_NO_FATAL_FAILURE(convertEveryFormat(dir, "walk 0002.tga"));
     const ScriptRun r = runBatch(dir.path(), "drop-extension.bat", batchFile("rem Renames temp\\walk_0001.png.bmp"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listDir(dir / "temp"),

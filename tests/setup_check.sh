@@ -39,21 +39,8 @@ mkdir -p "$copy" "$work/home" "$work/empty"
 chmod 755 "$work"
 tar -C "$source" --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./temp -cf - . | tar -C "$copy" -xf -
 
-# A folder of commands standing for the system's, without the named ones.
-path_without() {
-  local bin dir f name
-  bin=$work/bin-$(echo "$*" | tr ' ' '-')
-  mkdir -p "$bin"
-  for dir in /usr/local/sbin /usr/local/bin /usr/sbin /usr/bin /sbin /bin; do
-    for f in "$dir"/*; do
-      name=${f##*/}
-      if [ ! -x "$f" ] || [ -e "$bin/$name" ]; then continue; fi
-      case " $* " in *" $name "*) continue ;; esac
-      ln -s "$f" "$bin/$name"
-    done
-  done
-  echo "$bin"
-}
+# shellcheck source=tests/path_without.sh
+. "$(dirname "${BASH_SOURCE[0]}")/path_without.sh"
 
 # run_as_user DIR STDIN PATH [VAR=VALUE...] -- COMMAND...: runs it with a bare
 # environment; leaves stdout, stderr and status in $work/{out,err,status}.

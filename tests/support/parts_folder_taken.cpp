@@ -14,6 +14,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "open_mode.h"
+
 namespace {
 
 const char partsFolder[] = "/.spriteconv-parts";
@@ -46,15 +48,6 @@ int openIn(const char *call, int folder, const char *path, int flags, mode_t mod
 }
 
 } // namespace
-
-#define MODE_OF(flags)                                              \
-    mode_t mode = 0;                                                \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                          \
-        va_list args;                                               \
-        va_start(args, flags);                                      \
-        mode = static_cast<mode_t>(va_arg(args, unsigned));         \
-        va_end(args);                                               \
-    }
 
 extern "C" int openat(int folder, const char *path, int flags, ...)
 {

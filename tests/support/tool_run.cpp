@@ -27,10 +27,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The words that start the tool: SPRITECONV_RUNNER split at blanks, or the
-// binary this build made.
+// Split at blanks and tabs, as a shell would split a plain command.
 std::vector<std::string> toolCommand()
 {
     std::vector<std::string> words;
@@ -52,6 +49,8 @@ std::vector<std::string> toolCommand()
         words.push_back(SPRITECONV_BINARY);
     return words;
 }
+
+namespace {
 
 // In the child: replaces the process with the tool and these arguments.
 [[noreturn]] void execTool(const std::vector<std::string> &args)
@@ -100,6 +99,18 @@ void handToOrdinaryUser(const std::string &path)
 }
 
 } // namespace
+
+bool asNobody(const std::function<bool()> &body)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+        _exit(becomeOrdinaryUser() && body() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string whyNoOrdinaryUser()
 {

@@ -2,6 +2,7 @@
 // and reads back what it wrote.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@
 // SPRITECONV_TARGET=windows says that this command runs the Windows build,
 // so that expected texts follow that platform.
 bool windowsBuild();
+
+// The words that start the tool, as runTool starts it: SPRITECONV_RUNNER
+// split at blanks, or the binary this build made; for a test that starts it
+// some other way (on a terminal, from a script).
+std::vector<std::string> toolCommand();
 
 // A text with its line ends as the tool prints them on this platform:
 // unchanged on Linux, every "\n" as "\r\n" on Windows, where standard
@@ -87,6 +93,10 @@ struct RunOptions {
 // can. The Windows build cannot (Wine runs only in a prefix of its user's
 // own), nor a binary that such a user cannot reach.
 std::string whyNoOrdinaryUser();
+
+// Runs body in a process of its own as the ordinary user (nobody), as a
+// test run as root does what another user would; true when it returned true.
+bool asNobody(const std::function<bool()> &body);
 
 RunResult runTool(const std::string &dir, const std::vector<std::string> &args, const std::string &input,
                   const RunOptions &options = {});

@@ -10,6 +10,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "open_mode.h"
+
 namespace {
 
 int openIn(int folder, const char *path, int flags, mode_t mode)
@@ -22,15 +24,6 @@ int openIn(int folder, const char *path, int flags, mode_t mode)
 }
 
 } // namespace
-
-#define MODE_OF(flags)                                              \
-    mode_t mode = 0;                                                \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                          \
-        va_list args;                                               \
-        va_start(args, flags);                                      \
-        mode = static_cast<mode_t>(va_arg(args, unsigned));         \
-        va_end(args);                                               \
-    }
 
 extern "C" int openat(int folder, const char *path, int flags, ...)
 {
