@@ -54,13 +54,6 @@ namespace {
 constexpr std::size_t maxInput = 64 * 1024;
 constexpr std::uint64_t maxFramePixels = std::uint64_t(1) << 22;
 
-[[noreturn]] void fault(const char *what)
-{
-    std::printf("%s\n", what);
-    std::fflush(stdout);
-    std::abort();
-}
-
 // The reason parseGif gives and how many frames were built, or -1 when none were.
 struct Outcome {
     GifRefusal reason = GifRefusal::notGif;
@@ -126,25 +119,19 @@ int main(int argc, char **argv)
     if (!startImageLibrary())
         return 1;
     useWorkingDepth();
-    char folder[] = "/tmp/gif_fuzz.XXXXXX";
-    if (!mkdtemp(folder))
+    InputFolder folder("gif_fuzz");
+    if (!folder.made())
         return 1;
-    const std::string input = std::string(folder) + "/input.gif";
-    if (argc > 1) {
-        for (int i = 1; i < argc; ++i) {
-            const std::vector<unsigned char> bytes = readInput(argv[i]);
+    const std::string input = folder.file("input.gif");
+    const bool ran = eachInput(
+        argc, argv, "/tmp/gif_fuzz_stderr.XXXXXX",
+        [&](const char *name, const std::vector<unsigned char> &bytes) {
             const Outcome o = loadOnce(input, bytes.data(), bytes.size());
             if (bytes.size() > maxInput)
-                std::printf("%s: skipped (over %zu bytes)\n", argv[i], maxInput);
+                std::printf("%s: skipped (over %zu bytes)\n", name, maxInput);
             else
-                std::printf("%s: %s, %ld frames\n", argv[i], refusalName(o.reason), o.frames);
-        }
-    } else {
-        if (!fuzzEachInput("/tmp/gif_fuzz_stderr.XXXXXX",
-                           [&](const unsigned char *data, std::size_t size) { loadOnce(input, data, size); }))
-            return 1;
-    }
-    unlink(input.c_str());
-    rmdir(folder);
-    return 0;
+                std::printf("%s: %s, %ld frames\n", name, refusalName(o.reason), o.frames);
+        },
+        [&](const unsigned char *data, std::size_t size) { loadOnce(input, data, size); });
+    return ran ? 0 : 1;
 }

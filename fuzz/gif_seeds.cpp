@@ -6,18 +6,13 @@
 // loop without delays, a missing trailer, data cut inside an image, codes
 // past the table. Built with the fuzzing harness.
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "gif_fixture.h"
+#include "seed_file.h"
 
 namespace {
-
-void save(const std::string &path, const Bytes &bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<Rgb> tableOf(std::size_t n, unsigned salt = 0)
 {
@@ -251,6 +246,6 @@ int main(int argc, char **argv)
         seeds.push_back({"stopped-early", stopped});
     }
     for (auto &[name, bytes] : seeds)
-        save(dir + "/" + name + ".gif", bytes);
+        writeSeed(dir + "/" + name + ".gif", bytes);
     return 0;
 }

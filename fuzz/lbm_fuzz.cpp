@@ -18,14 +18,8 @@
 // without afl++, or given files as arguments, it loads each file once, so
 // that crashes can be replayed under a debugger or valgrind.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <sys/stat.h>
 
 #include "bytes.h"
 #include "images.h"
@@ -68,20 +62,10 @@ void loadOnce(const std::string &path, const unsigned char *data, std::size_t si
     std::vector<unsigned char> file(data, data + size), copy;
     Transparency transparent;
     const bool accepted = size <= maxFileBytes && readFile<parseLbm, copyLbm>(file, copy, transparent) == LbmRefusal::none;
-    struct stat before {}, after {};
-    fstat(2, &before);
-    RGB palette[PAL_SIZE];
-    fillWorkingPalette(palette);
-    BITMAP *picture = loadPicture(path, palette);
-    if (picture)
-        releasePicture(picture);
-    fstat(2, &after);
-    if (accepted != (picture != nullptr)) {
-        std::printf("%s\n", accepted ? "accepted by the reader, refused by the library" : "loaded, but the reader refuses it");
-        std::fflush(stdout);
-        std::abort();
-    }
-    if (after.st_size != before.st_size)
+    const LibraryLoad load = loadWithLibrary(path);
+    if (accepted != load.loaded)
+        fault(accepted ? "accepted by the reader, refused by the library" : "loaded, but the reader refuses it");
+    if (load.wroteError)
         std::abort();
 }
 
@@ -92,21 +76,13 @@ int main(int argc, char **argv)
     if (!startImageLibrary())
         return 1;
     useWorkingDepth();
-    char folder[] = "/tmp/lbm_fuzz.XXXXXX";
-    if (!mkdtemp(folder))
+    InputFolder folder("lbm_fuzz");
+    if (!folder.made())
         return 1;
-    const std::string input = std::string(folder) + "/input.lbm";
-    if (argc > 1) {
-        for (int i = 1; i < argc; ++i) {
-            const std::vector<unsigned char> bytes = readInput(argv[i]);
-            loadOnce(input, bytes.data(), bytes.size());
-        }
-    } else {
-        if (!fuzzEachInput("/tmp/lbm_fuzz_stderr.XXXXXX",
-                           [&](const unsigned char *data, std::size_t size) { loadOnce(input, data, size); }))
-            return 1;
-    }
-    unlink(input.c_str());
-    rmdir(folder);
-    return 0;
+    const std::string input = folder.file("input.lbm");
+    const bool ran = eachInput(
+        argc, argv, "/tmp/lbm_fuzz_stderr.XXXXXX",
+        [&](const char *, const std::vector<unsigned char> &bytes) { loadOnce(input, bytes.data(), bytes.size()); },
+        [&](const unsigned char *data, std::size_t size) { loadOnce(input, data, size); });
+    return ran ? 0 : 1;
 }

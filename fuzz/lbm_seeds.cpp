@@ -2,20 +2,18 @@
 // of 1 to 8 planes, with a mask plane, extra half-brite, HAM6 and HAM8, 24
 // and 32 planes; PBM in its three row paddings; with and without a map),
 // uncompressed and ByteRun1. Built with the fuzzing harness.
-#include <fstream>
 #include <string>
 
 #include "lbm_fixture.h"
+#include "seed_file.h"
 
 namespace {
 
 // The harness reads the length of an input as what to mend (lbm_fuzz.cpp):
 // bytes after the FORM bring it to the wanted remainder.
-void save(const std::string &path, Bytes bytes, std::size_t remainder)
+void save(const std::string &path, const Bytes &bytes, std::size_t remainder)
 {
-    while (bytes.size() % 4 != remainder)
-        bytes.push_back(0);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    writeSeedMending(path, bytes, remainder);
 }
 
 std::vector<Rgb> mapOf(std::size_t n)

@@ -1,20 +1,18 @@
 // Writes the fuzzer's seeds: a small valid PNG of every colour type and bit
 // depth, interlaced and not, a palette picture with tRNS, and a BMP holding
 // a PNG. Built with the fuzzing harness.
-#include <fstream>
 #include <string>
 
 #include "png_fixture.h"
+#include "seed_file.h"
 
 namespace {
 
 // The harness reads the length of an input as what to mend (png_fuzz.cpp):
 // bytes after the end of the file bring it to the wanted remainder.
-void save(const std::string &path, Bytes bytes, std::size_t remainder = 0)
+void save(const std::string &path, const Bytes &bytes, std::size_t remainder = 0)
 {
-    while (bytes.size() % 4 != remainder)
-        bytes.push_back(0);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    writeSeedMending(path, bytes, remainder);
 }
 
 PngFile picture(std::uint8_t type, std::uint8_t depth, bool adam7)

@@ -25,16 +25,11 @@
 // counts over the inputs the fuzzer found.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
-
-#include <unistd.h>
-
-#include <sys/stat.h>
 
 #include "bmp_png.h"
 #include "bytes.h"
@@ -142,20 +137,10 @@ const char *loadOnce(const Inputs &in, const unsigned char *data, std::size_t si
         Transparency transparent;
         reason = refusalName(readFile<parseBmpHoldingPng, copyBmpHoldingPng>(file, copy, transparent));
     }
-    struct stat before {}, after {};
-    fstat(2, &before);
-    RGB palette[PAL_SIZE];
-    fillWorkingPalette(palette);
-    BITMAP *picture = loadPicture(path, palette);
-    if (picture)
-        releasePicture(picture);
-    fstat(2, &after);
-    if (accepted && !picture) {
-        std::printf("accepted by the reader, refused by the add-on\n");
-        std::fflush(stdout);
-        std::abort();
-    }
-    if (after.st_size != before.st_size)
+    const LibraryLoad load = loadWithLibrary(path);
+    if (accepted && !load.loaded)
+        fault("accepted by the reader, refused by the add-on");
+    if (load.wroteError)
         std::abort();
     return reason;
 }
@@ -167,23 +152,16 @@ int main(int argc, char **argv)
     if (!startImageLibrary())
         return 1;
     useWorkingDepth();
-    char folder[] = "/tmp/png_fuzz.XXXXXX";
-    if (!mkdtemp(folder))
+    InputFolder folder("png_fuzz");
+    if (!folder.made())
         return 1;
-    const Inputs in{std::string(folder) + "/input.png", std::string(folder) + "/input.bmp"};
-    if (argc > 1) {
-        for (int i = 1; i < argc; ++i) {
-            const std::vector<unsigned char> bytes = readInput(argv[i]);
-            std::printf("%s: %s\n", argv[i], loadOnce(in, bytes.data(), bytes.size(), true));
+    const Inputs in{folder.file("input.png"), folder.file("input.bmp")};
+    const bool ran = eachInput(
+        argc, argv, "/tmp/png_fuzz_stderr.XXXXXX",
+        [&](const char *name, const std::vector<unsigned char> &bytes) {
+            std::printf("%s: %s\n", name, loadOnce(in, bytes.data(), bytes.size(), true));
             std::fflush(stdout);
-        }
-    } else {
-        if (!fuzzEachInput("/tmp/png_fuzz_stderr.XXXXXX",
-                           [&](const unsigned char *data, std::size_t size) { loadOnce(in, data, size, false); }))
-            return 1;
-    }
-    unlink(in.png.c_str());
-    unlink(in.bmp.c_str());
-    rmdir(folder);
-    return 0;
+        },
+        [&](const unsigned char *data, std::size_t size) { loadOnce(in, data, size, false); });
+    return ran ? 0 : 1;
 }

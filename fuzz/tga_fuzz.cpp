@@ -18,13 +18,8 @@
 // prints for each the reason our reader gives (TgaRefusal; "none" when it
 // accepts the file), which fuzz/run counts over the inputs the fuzzer found.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <sys/stat.h>
 
 #include "images.h"
 #include "reader.h"
@@ -43,20 +38,10 @@ const char *loadOnce(const std::string &path, const unsigned char *data, std::si
     Transparency transparent;
     const TgaRefusal refused = readFile<parseTga, copyTga>(file, copy, transparent);
     const bool accepted = size <= maxFileBytes && refused == TgaRefusal::none;
-    struct stat before {}, after {};
-    fstat(2, &before);
-    RGB palette[PAL_SIZE];
-    fillWorkingPalette(palette);
-    BITMAP *picture = loadPicture(path, palette);
-    if (picture)
-        releasePicture(picture);
-    fstat(2, &after);
-    if (accepted != (picture != nullptr)) {
-        std::printf("%s\n", accepted ? "accepted by the reader, refused by the library" : "loaded, but the reader refuses it");
-        std::fflush(stdout);
-        std::abort();
-    }
-    if (after.st_size != before.st_size)
+    const LibraryLoad load = loadWithLibrary(path);
+    if (accepted != load.loaded)
+        fault(accepted ? "accepted by the reader, refused by the library" : "loaded, but the reader refuses it");
+    if (load.wroteError)
         std::abort();
     return refusalName(refused);
 }
@@ -68,22 +53,16 @@ int main(int argc, char **argv)
     if (!startImageLibrary())
         return 1;
     useWorkingDepth();
-    char folder[] = "/tmp/tga_fuzz.XXXXXX";
-    if (!mkdtemp(folder))
+    InputFolder folder("tga_fuzz");
+    if (!folder.made())
         return 1;
-    const std::string input = std::string(folder) + "/input.tga";
-    if (argc > 1) {
-        for (int i = 1; i < argc; ++i) {
-            const std::vector<unsigned char> bytes = readInput(argv[i]);
-            std::printf("%s: %s\n", argv[i], loadOnce(input, bytes.data(), bytes.size()));
+    const std::string input = folder.file("input.tga");
+    const bool ran = eachInput(
+        argc, argv, "/tmp/tga_fuzz_stderr.XXXXXX",
+        [&](const char *name, const std::vector<unsigned char> &bytes) {
+            std::printf("%s: %s\n", name, loadOnce(input, bytes.data(), bytes.size()));
             std::fflush(stdout);
-        }
-    } else {
-        if (!fuzzEachInput("/tmp/tga_fuzz_stderr.XXXXXX",
-                           [&](const unsigned char *data, std::size_t size) { loadOnce(input, data, size); }))
-            return 1;
-    }
-    unlink(input.c_str());
-    rmdir(folder);
-    return 0;
+        },
+        [&](const unsigned char *data, std::size_t size) { loadOnce(input, data, size); });
+    return ran ? 0 : 1;
 }

@@ -7,17 +7,12 @@
 // version 2 extension area of each attributes type; and files cut short.
 // Built with the fuzzing harness.
 #include <algorithm>
-#include <fstream>
 #include <string>
 
 #include "other_fixture.h"
+#include "seed_file.h"
 
 namespace {
-
-void save(const std::string &path, const Bytes &bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // width x height pixels of bytes each, varied, with a run of equal ones.
 Bytes pixelsOf(int width, int height, unsigned bytes, unsigned salt)
@@ -50,6 +45,21 @@ Bytes rleOf(const Bytes &pixels, unsigned bytes)
     return d;
 }
 
+const int w = 5, h = 3;
+
+// A true-colour picture of w x h pixels.
+TgaFile trueColour(unsigned bits, std::uint8_t descriptor, unsigned salt)
+{
+    TgaFile s;
+    s.imageType = 2;
+    s.width = w;
+    s.height = h;
+    s.bits = static_cast<std::uint8_t>(bits);
+    s.descriptor = descriptor;
+    s.data = pixelsOf(w, h, bits == 15 ? 2 : bits / 8, salt);
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -58,28 +68,20 @@ int main(int argc, char **argv)
         return 2;
     const std::string dir = argv[1];
     int n = 0;
+    auto save = [&](const TgaFile &s) { writeSeed(dir + "/seed" + std::to_string(++n) + ".tga", makeTga(s)); };
     auto put = [&](const TgaFile &s) {
-        save(dir + "/seed" + std::to_string(++n) + ".tga", makeTga(s));
+        save(s);
         TgaFile rle = s;
         if (s.bits == 1)
             return;
         rle.imageType = static_cast<std::uint8_t>(s.imageType | 8);
         const unsigned bytes = s.bits == 15 ? 2u : s.bits / 8u;
         rle.data = rleOf(s.data, bytes);
-        save(dir + "/seed" + std::to_string(++n) + ".tga", makeTga(rle));
+        save(rle);
     };
-    const int w = 5, h = 3;
     for (const std::uint8_t orientation : {0x00, 0x10, 0x20, 0x30}) {
-        for (const unsigned bits : {15u, 16u, 24u, 32u}) {
-            TgaFile s;
-            s.imageType = 2;
-            s.width = w;
-            s.height = h;
-            s.bits = static_cast<std::uint8_t>(bits);
-            s.descriptor = static_cast<std::uint8_t>(orientation | (bits == 32 ? 8 : bits == 16 ? 1 : 0));
-            s.data = pixelsOf(w, h, bits == 15 ? 2 : bits / 8, bits);
-            put(s);
-        }
+        for (const unsigned bits : {15u, 16u, 24u, 32u})
+            put(trueColour(bits, static_cast<std::uint8_t>(orientation | (bits == 32 ? 8 : bits == 16 ? 1 : 0)), bits));
         TgaFile mapped;
         mapped.imageType = 1;
         mapped.mapType = 1;
@@ -118,30 +120,19 @@ int main(int argc, char **argv)
     // area of each attributes type; a true-colour picture with a map beside it.
     for (const int attributes : {-1, 0, 2, 3, 4}) {
         for (const unsigned alpha : {0u, 0x40u}) {
-            TgaFile s;
-            s.imageType = 2;
-            s.width = w;
-            s.height = h;
-            s.bits = 32;
-            s.descriptor = 8;
-            s.data = pixelsOf(w, h, 4, alpha);
+            TgaFile s = trueColour(32, 8, alpha);
             for (std::size_t i = 3; i < s.data.size(); i += 4)
                 s.data[i] = static_cast<std::uint8_t>(alpha);
             s.attributesType = attributes;
             put(s);
         }
     }
-    TgaFile beside;
-    beside.imageType = 2;
+    TgaFile beside = trueColour(24, 0, 5);
     beside.mapType = 1;
     beside.mapLength = 300;
     beside.mapEntryBits = 24;
     beside.map = Bytes(900, 7);
-    beside.width = w;
-    beside.height = h;
-    beside.bits = 24;
     beside.id = "seed";
-    beside.data = pixelsOf(w, h, 3, 5);
     put(beside);
     // Runs past the picture, and data cut short inside a pixel.
     TgaFile past;
@@ -150,9 +141,9 @@ int main(int argc, char **argv)
     past.height = h;
     past.bits = 24;
     past.data = {0xFF, 1, 2, 3};
-    save(dir + "/seed" + std::to_string(++n) + ".tga", makeTga(past));
+    save(past);
     past.descriptor = 0x10;
     past.data = {0x7F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-    save(dir + "/seed" + std::to_string(++n) + ".tga", makeTga(past));
+    save(past);
     return 0;
 }
