@@ -56,25 +56,6 @@ std::string::size_type nameStart(const std::string &path)
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
-// leavesItsFolder, for a path already split: name is its last component.
-bool leaves(const std::string &path, const std::string &name)
-{
-    if (path.find_first_of(os::refusedCharacters) != std::string::npos)
-        return true;
-    if (os::namesADevice(name))
-        return true;
-    std::string::size_type begin = 0;
-    for (;;) {
-        const std::string::size_type end = path.find_first_of(os::folderSeparators, begin);
-        const std::string component = path.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        if (component == ".." || os::leadsElsewhere(component))
-            return true;
-        if (end == std::string::npos)
-            return false;
-        begin = end + 1;
-    }
-}
-
 // The folders of a name below temp (what comes before its last component),
 // without empty ones and "."; none are made when there was one (an absolute name
 // below temp, or "a//b"): such an output is written only where its folders
@@ -308,7 +289,36 @@ std::string shownPath(const OutputPath &path) { return path.temp + "/" + path.be
 
 void makeTempFolder(const std::string &temp) { os::makeFolder(temp); }
 
-bool leavesItsFolder(const std::string &path) { return leaves(path, path.substr(nameStart(path))); }
+std::vector<std::string> componentsOf(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::string::size_type begin = 0;
+    for (;;) {
+        const std::string::size_type end = path.find_first_of(os::folderSeparators, begin);
+        parts.push_back(path.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos)
+            return parts;
+        begin = end + 1;
+    }
+}
+
+LeavingBy howItLeaves(const std::string &path)
+{
+    if (path.find_first_of(os::refusedCharacters) != std::string::npos)
+        return LeavingBy::colon;
+    const std::vector<std::string> parts = componentsOf(path);
+    for (const std::string &part : parts)
+        if (part == "..")
+            return LeavingBy::climbing;
+    for (const std::string &part : parts)
+        if (os::leadsElsewhere(part))
+            return LeavingBy::dotsAndSpaces;
+    if (os::namesADevice(parts.back()))
+        return LeavingBy::device;
+    return LeavingBy::none;
+}
+
+bool leavesItsFolder(const std::string &path) { return howItLeaves(path) != LeavingBy::none; }
 
 bool folderFoundBeneathTemp(const OutputPath &path)
 {
@@ -332,7 +342,7 @@ Output *beginOutput(const OutputPath &where, int &error)
     Output *output = new Output;
     output->name = where.below.substr(nameStart(where.below));
     // Temp is the user's, wherever it is: only what lies below it must stay there.
-    if (leaves(where.below, output->name)) {
+    if (leavesItsFolder(where.below)) {
         delete output;
         return nullptr;
     }

@@ -8,35 +8,22 @@
 
 namespace {
 
-// The components of path, split at every folder separator.
-std::vector<std::string> componentsOf(const std::string &path)
-{
-    std::vector<std::string> parts;
-    std::string::size_type begin = 0;
-    for (;;) {
-        const std::string::size_type end = path.find_first_of(os::folderSeparators, begin);
-        parts.push_back(path.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-        if (end == std::string::npos)
-            return parts;
-        begin = end + 1;
-    }
-}
-
 // A name refused before any call was made, by leavesItsFolder's rules, or
 // "" for a name it takes.
 std::string refusedName(const std::string &path)
 {
-    if (path.find_first_of(os::refusedCharacters) != std::string::npos)
+    switch (howItLeaves(path)) {
+    case LeavingBy::colon:
         return "Windows reads a colon as a drive or a stream";
-    const std::vector<std::string> parts = componentsOf(path);
-    for (const std::string &part : parts)
-        if (part == "..")
-            return "the name leads out of temp";
-    for (const std::string &part : parts)
-        if (os::leadsElsewhere(part))
-            return "Windows reads a folder name of dots and spaces as another folder";
-    if (os::namesADevice(parts.back()))
+    case LeavingBy::climbing:
+        return "the name leads out of temp";
+    case LeavingBy::dotsAndSpaces:
+        return "Windows reads a folder name of dots and spaces as another folder";
+    case LeavingBy::device:
         return "Windows reads that name as a device";
+    case LeavingBy::none:
+        break;
+    }
     return "";
 }
 
