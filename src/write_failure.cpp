@@ -119,35 +119,10 @@ std::string systemText(int error)
     return text;
 }
 
-}  // namespace
-
-std::string writeFailureReason(const OutputPath &path, int error)
+// The cause as the failed call tells it, once nothing on the way or at
+// the path showed one; deepest is the innermost folder found on the way.
+std::string toldByTheCall(int error, const std::string &shown, const std::string &deepest)
 {
-    const std::string shown = shownPath(path);
-    if (error == 0) {
-        const std::string refused = refusedName(path.below);
-        if (!refused.empty())
-            return refused;
-    }
-#ifdef ENOLINK
-    // Only a temp beside a file named whole is refused so.
-    if (error == ENOLINK)
-        return path.temp + " is a link of another user's";
-#endif
-    const std::string told = toldByTheError(error);
-    if (!told.empty())
-        return told;
-    std::string deepest;
-    const std::string way = inTheWay(path, deepest);
-    if (!way.empty())
-        return way;
-    if (os::whatIsAt(shown) == os::Found::folder)
-        return "there is a folder of that name";
-    if (os::refusesReplacement(shown))
-        return "the file is read-only";
-    for (const std::string &part : componentsOf(path.below))
-        if (os::nameTooLong(part))
-            return "the name is too long";
     switch (error) {
     case EACCES:
     case EPERM: {
@@ -179,4 +154,36 @@ std::string writeFailureReason(const OutputPath &path, int error)
     default:
         return systemText(error);
     }
+}
+
+}  // namespace
+
+std::string writeFailureReason(const OutputPath &path, int error)
+{
+    const std::string shown = shownPath(path);
+    if (error == 0) {
+        const std::string refused = refusedName(path.below);
+        if (!refused.empty())
+            return refused;
+    }
+#ifdef ENOLINK
+    // Only a temp beside a file named whole is refused so.
+    if (error == ENOLINK)
+        return path.temp + " is a link of another user's";
+#endif
+    const std::string told = toldByTheError(error);
+    if (!told.empty())
+        return told;
+    std::string deepest;
+    const std::string way = inTheWay(path, deepest);
+    if (!way.empty())
+        return way;
+    if (os::whatIsAt(shown) == os::Found::folder)
+        return "there is a folder of that name";
+    if (os::refusesReplacement(shown))
+        return "the file is read-only";
+    for (const std::string &part : componentsOf(path.below))
+        if (os::nameTooLong(part))
+            return "the name is too long";
+    return toldByTheCall(error, shown, deepest);
 }
