@@ -229,6 +229,23 @@ bool createNamed(Output &output)
     });
 }
 
+// Gives a file written without a name its output's name (published), or
+// where the path exists (or appeared meanwhile) a part name beside it, to
+// be renamed over as for a file that had a name from the start. It is held
+// before it gets that name, so that no other run ever takes it for an
+// abandoned part file.
+bool nameUnnamed(Output &output, bool &published)
+{
+    if (os::linkUnnamed(output.fd, output.folder, output.name)) {
+        published = true;
+        return true;
+    }
+    os::lockFile(output.fd);
+    return takePartName(output, [&](const std::string &temporary) {
+        return os::linkUnnamed(output.fd, output.parts, temporary);
+    });
+}
+
 bool publish(Output &output)
 {
     bool ok = !output.failed;
@@ -242,20 +259,8 @@ bool publish(Output &output)
     // its own whole output there by the time this one learns of an error.
     ok = ok && failedHere(os::flushFile(output.fd));
     bool published = false;  // the path names the new file already
-    if (ok && output.temporary.empty()) {
-        if (os::linkUnnamed(output.fd, output.folder, output.name)) {
-            published = true;
-        } else {
-            // The path exists (or appeared meanwhile): name the file beside
-            // it and rename it over, as for a file that had a name from the
-            // start. It is held before it gets that name, so that no other
-            // run ever takes it for an abandoned part file.
-            os::lockFile(output.fd);
-            ok = failedHere(takePartName(output, [&](const std::string &temporary) {
-                return os::linkUnnamed(output.fd, output.parts, temporary);
-            }));
-        }
-    }
+    if (ok && output.temporary.empty())
+        ok = failedHere(nameUnnamed(output, published));
     if (ok && !published)
         os::keepPermissions(output.fd, output.folder, output.name);
     // The part file stays locked through the rename, after its close.
