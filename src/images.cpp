@@ -188,6 +188,8 @@ void useWorkingDepth() { set_color_depth(16); }
 
 void fillWorkingPalette(RGB *palette) { get_palette(palette); }
 
+bool namesReadFormat(const std::string &path) { return namesGif(path) || formatOf(path); }
+
 BITMAP *loadPicture(const std::string &path, RGB *palette)
 {
     if (namesGif(path)) {

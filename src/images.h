@@ -26,6 +26,9 @@ void fillWorkingPalette(RGB *palette);
 // it is a still (one frame).
 BITMAP *loadPicture(const std::string &path, RGB *palette);
 
+// Whether path is named with one of those extensions, in any case.
+bool namesReadFormat(const std::string &path);
+
 // The pictures of one source, one at a time: a still has one, a GIF
 // animation one a frame. Null when nothing can be loaded from path, as for
 // loadPicture; a GIF is read and parsed whole before its first frame.

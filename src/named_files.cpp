@@ -19,10 +19,6 @@
 
 namespace {
 
-// Lower case, without the dot: the extensions that images.cpp's format
-// table reads.
-const char *const readExtensions[] = {"bmp", "tga", "pcx", "png", "lbm", "ilbm", "iff", "gif"};
-
 // Where the last name of path begins: after its last folder separator, or
 // after a character that no name holds (on Windows the colon of a drive,
 // as in "C:walk1.bmp").
@@ -30,22 +26,6 @@ std::string::size_type lastNameStart(const std::string &path)
 {
     const std::string::size_type end = path.find_last_of(std::string(os::folderSeparators) + os::refusedCharacters);
     return end == std::string::npos ? 0 : end + 1;
-}
-
-bool hasReadExtension(const std::string &path)
-{
-    const std::string name = path.substr(lastNameStart(path));
-    const std::string::size_type dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string ext = name.substr(dot + 1);
-    for (char &c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    for (const char *known : readExtensions)
-        if (ext == known)
-            return true;
-    return false;
 }
 
 bool isRegularFile(const std::string &path)
@@ -72,7 +52,7 @@ bool namesFilesWhole(int argc, char **argv)
     if (argc < 2)
         return false;
     const std::string first = argv[1];
-    return hasReadExtension(first) && isRegularFile(first);
+    return namesReadFormat(first) && isRegularFile(first);
 }
 
 int convertNamedFiles(int argc, char **argv)

@@ -56,25 +56,6 @@ std::string::size_type nameStart(const std::string &path)
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
-// leavesItsFolder, for a path already split: name is its last component.
-bool leaves(const std::string &path, const std::string &name)
-{
-    if (path.find_first_of(os::refusedCharacters) != std::string::npos)
-        return true;
-    if (os::namesADevice(name))
-        return true;
-    std::string::size_type begin = 0;
-    for (;;) {
-        const std::string::size_type end = path.find_first_of(os::folderSeparators, begin);
-        const std::string component = path.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        if (component == ".." || os::leadsElsewhere(component))
-            return true;
-        if (end == std::string::npos)
-            return false;
-        begin = end + 1;
-    }
-}
-
 // The folders of a name below temp (what comes before its last component),
 // without empty ones and "."; none are made when there was one (an absolute name
 // below temp, or "a//b"): such an output is written only where its folders
@@ -248,6 +229,23 @@ bool createNamed(Output &output)
     });
 }
 
+// Gives a file written without a name its output's name (published), or
+// where the path exists (or appeared meanwhile) a part name beside it, to
+// be renamed over as for a file that had a name from the start. It is held
+// before it gets that name, so that no other run ever takes it for an
+// abandoned part file.
+bool nameUnnamed(Output &output, bool &published)
+{
+    if (os::linkUnnamed(output.fd, output.folder, output.name)) {
+        published = true;
+        return true;
+    }
+    os::lockFile(output.fd);
+    return takePartName(output, [&](const std::string &temporary) {
+        return os::linkUnnamed(output.fd, output.parts, temporary);
+    });
+}
+
 bool publish(Output &output)
 {
     bool ok = !output.failed;
@@ -261,20 +259,8 @@ bool publish(Output &output)
     // its own whole output there by the time this one learns of an error.
     ok = ok && failedHere(os::flushFile(output.fd));
     bool published = false;  // the path names the new file already
-    if (ok && output.temporary.empty()) {
-        if (os::linkUnnamed(output.fd, output.folder, output.name)) {
-            published = true;
-        } else {
-            // The path exists (or appeared meanwhile): name the file beside
-            // it and rename it over, as for a file that had a name from the
-            // start. It is held before it gets that name, so that no other
-            // run ever takes it for an abandoned part file.
-            os::lockFile(output.fd);
-            ok = failedHere(takePartName(output, [&](const std::string &temporary) {
-                return os::linkUnnamed(output.fd, output.parts, temporary);
-            }));
-        }
-    }
+    if (ok && output.temporary.empty())
+        ok = failedHere(nameUnnamed(output, published));
     if (ok && !published)
         os::keepPermissions(output.fd, output.folder, output.name);
     // The part file stays locked through the rename, after its close.
@@ -308,7 +294,36 @@ std::string shownPath(const OutputPath &path) { return path.temp + "/" + path.be
 
 void makeTempFolder(const std::string &temp) { os::makeFolder(temp); }
 
-bool leavesItsFolder(const std::string &path) { return leaves(path, path.substr(nameStart(path))); }
+std::vector<std::string> componentsOf(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::string::size_type begin = 0;
+    for (;;) {
+        const std::string::size_type end = path.find_first_of(os::folderSeparators, begin);
+        parts.push_back(path.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+        if (end == std::string::npos)
+            return parts;
+        begin = end + 1;
+    }
+}
+
+LeavingBy howItLeaves(const std::string &path)
+{
+    if (path.find_first_of(os::refusedCharacters) != std::string::npos)
+        return LeavingBy::colon;
+    const std::vector<std::string> parts = componentsOf(path);
+    for (const std::string &part : parts)
+        if (part == "..")
+            return LeavingBy::climbing;
+    for (const std::string &part : parts)
+        if (os::leadsElsewhere(part))
+            return LeavingBy::dotsAndSpaces;
+    if (os::namesADevice(parts.back()))
+        return LeavingBy::device;
+    return LeavingBy::none;
+}
+
+bool leavesItsFolder(const std::string &path) { return howItLeaves(path) != LeavingBy::none; }
 
 bool folderFoundBeneathTemp(const OutputPath &path)
 {
@@ -332,7 +347,7 @@ Output *beginOutput(const OutputPath &where, int &error)
     Output *output = new Output;
     output->name = where.below.substr(nameStart(where.below));
     // Temp is the user's, wherever it is: only what lies below it must stay there.
-    if (leaves(where.below, output->name)) {
+    if (leavesItsFolder(where.below)) {
         delete output;
         return nullptr;
     }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Where an output goes: the name `below` inside the folder `temp` ("temp"
 // in the current directory, or another run's own temp folder). The two are
@@ -45,6 +46,14 @@ void makeTempFolder(const std::string &temp);
 // component that names a device ("nul", "com1.bmp", "COM" and a
 // superscript digit). beginOutput refuses such a path itself.
 bool leavesItsFolder(const std::string &path);
+
+// Which of those rules refuses path, the most telling first when several
+// do: a colon, a "..", a folder of dots and spaces, a device.
+enum class LeavingBy { none, colon, climbing, dotsAndSpaces, device };
+LeavingBy howItLeaves(const std::string &path);
+
+// The components of path, split at every folder separator.
+std::vector<std::string> componentsOf(const std::string &path);
 
 // True when the folder that the output goes in is there and is found from
 // temp without leaving it, as beginOutput finds it (nothing is made): only

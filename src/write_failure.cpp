@@ -8,35 +8,22 @@
 
 namespace {
 
-// The components of path, split at every folder separator.
-std::vector<std::string> componentsOf(const std::string &path)
-{
-    std::vector<std::string> parts;
-    std::string::size_type begin = 0;
-    for (;;) {
-        const std::string::size_type end = path.find_first_of(os::folderSeparators, begin);
-        parts.push_back(path.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-        if (end == std::string::npos)
-            return parts;
-        begin = end + 1;
-    }
-}
-
 // A name refused before any call was made, by leavesItsFolder's rules, or
 // "" for a name it takes.
 std::string refusedName(const std::string &path)
 {
-    if (path.find_first_of(os::refusedCharacters) != std::string::npos)
+    switch (howItLeaves(path)) {
+    case LeavingBy::colon:
         return "Windows reads a colon as a drive or a stream";
-    const std::vector<std::string> parts = componentsOf(path);
-    for (const std::string &part : parts)
-        if (part == "..")
-            return "the name leads out of temp";
-    for (const std::string &part : parts)
-        if (os::leadsElsewhere(part))
-            return "Windows reads a folder name of dots and spaces as another folder";
-    if (os::namesADevice(parts.back()))
+    case LeavingBy::climbing:
+        return "the name leads out of temp";
+    case LeavingBy::dotsAndSpaces:
+        return "Windows reads a folder name of dots and spaces as another folder";
+    case LeavingBy::device:
         return "Windows reads that name as a device";
+    case LeavingBy::none:
+        break;
+    }
     return "";
 }
 
@@ -132,35 +119,10 @@ std::string systemText(int error)
     return text;
 }
 
-}  // namespace
-
-std::string writeFailureReason(const OutputPath &path, int error)
+// The cause as the failed call tells it, once nothing on the way or at
+// the path showed one; deepest is the innermost folder found on the way.
+std::string toldByTheCall(int error, const std::string &shown, const std::string &deepest)
 {
-    const std::string shown = shownPath(path);
-    if (error == 0) {
-        const std::string refused = refusedName(path.below);
-        if (!refused.empty())
-            return refused;
-    }
-#ifdef ENOLINK
-    // Only a temp beside a file named whole is refused so.
-    if (error == ENOLINK)
-        return path.temp + " is a link of another user's";
-#endif
-    const std::string told = toldByTheError(error);
-    if (!told.empty())
-        return told;
-    std::string deepest;
-    const std::string way = inTheWay(path, deepest);
-    if (!way.empty())
-        return way;
-    if (os::whatIsAt(shown) == os::Found::folder)
-        return "there is a folder of that name";
-    if (os::refusesReplacement(shown))
-        return "the file is read-only";
-    for (const std::string &part : componentsOf(path.below))
-        if (os::nameTooLong(part))
-            return "the name is too long";
     switch (error) {
     case EACCES:
     case EPERM: {
@@ -192,4 +154,36 @@ std::string writeFailureReason(const OutputPath &path, int error)
     default:
         return systemText(error);
     }
+}
+
+}  // namespace
+
+std::string writeFailureReason(const OutputPath &path, int error)
+{
+    const std::string shown = shownPath(path);
+    if (error == 0) {
+        const std::string refused = refusedName(path.below);
+        if (!refused.empty())
+            return refused;
+    }
+#ifdef ENOLINK
+    // Only a temp beside a file named whole is refused so.
+    if (error == ENOLINK)
+        return path.temp + " is a link of another user's";
+#endif
+    const std::string told = toldByTheError(error);
+    if (!told.empty())
+        return told;
+    std::string deepest;
+    const std::string way = inTheWay(path, deepest);
+    if (!way.empty())
+        return way;
+    if (os::whatIsAt(shown) == os::Found::folder)
+        return "there is a folder of that name";
+    if (os::refusesReplacement(shown))
+        return "the file is read-only";
+    for (const std::string &part : componentsOf(path.below))
+        if (os::nameTooLong(part))
+            return "the name is too long";
+    return toldByTheCall(error, shown, deepest);
 }

@@ -23,14 +23,15 @@ struct Stream {
     unsigned char runValue = 0;
 };
 
-// Fills n bytes, which the stream holds (holds() says so), and never
-// reads past its end.
+// Fills n bytes, or with out null only passes over them; false where the
+// stream ends first. Never reads past its end.
 bool take(Stream &s, unsigned char *out, std::size_t n)
 {
     if (!s.rle) {
         if (static_cast<std::size_t>(s.end - s.p) < n)
             return false;
-        std::memcpy(out, s.p, n);
+        if (out)
+            std::memcpy(out, s.p, n);
         s.p += n;
         return true;
     }
@@ -40,7 +41,8 @@ bool take(Stream &s, unsigned char *out, std::size_t n)
                 return false;
             const unsigned char b = *s.p++;
             if ((b & 0xC0) != 0xC0) {
-                *out++ = b;
+                if (out)
+                    *out++ = b;
                 --n;
                 continue;
             }
@@ -50,8 +52,10 @@ bool take(Stream &s, unsigned char *out, std::size_t n)
             s.runValue = *s.p++;
         }
         const std::size_t k = std::min(n, s.runLeft);
-        std::memset(out, s.runValue, k);
-        out += k;
+        if (out) {
+            std::memset(out, s.runValue, k);
+            out += k;
+        }
         n -= k;
         s.runLeft -= k;
     }
@@ -110,25 +114,7 @@ std::size_t wholeRowOfCodes(const unsigned char *p, const unsigned char *end, st
 
 // Whether the stream holds n more bytes: the one refusal only decoding
 // finds, looked for before a byte of the copy is written.
-bool holds(Stream s, std::size_t n)
-{
-    if (!s.rle)
-        return static_cast<std::size_t>(s.end - s.p) >= n;
-    while (n > 0) {
-        if (s.p == s.end)
-            return false;
-        const unsigned char b = *s.p++;
-        if ((b & 0xC0) != 0xC0) {
-            --n;
-            continue;
-        }
-        if (s.p == s.end)
-            return false;
-        ++s.p;
-        n -= std::min<std::size_t>(n, b & 0x3F);
-    }
-    return true;
-}
+bool holds(Stream s, std::size_t n) { return take(s, nullptr, n); }
 
 // The copy's header: the file's, for RLE 8-bit planes of the copy's count.
 void putHeader(const PcxHeader &header, const unsigned char *h, std::vector<unsigned char> &copy)
